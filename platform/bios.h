@@ -1,0 +1,7 @@
+// The BIOS memory-size service.
+#pragma once
+
+#include "platform/types.h"
+
+// Conventional memory size in kilobytes.
+WORD BiosMemorySize();

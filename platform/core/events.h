@@ -1,0 +1,39 @@
+// What a backend reports to the core. Each call updates the core's state
+// and queues or sends the messages the program sees.
+#pragma once
+
+#include "platform/core/backend.h"
+
+namespace plat {
+
+// The user moved or sized the window through the window manager: rect is
+// the whole window in screen coordinates. Sizes are held to the window's
+// tracking limits (from WM_GETMINMAXINFO); WM_MOVE and WM_SIZE follow.
+void coreUserPlacedWindow(HWND hwnd, const RECT& windowRect);
+// The window manager minimised (true) or restored (false) the window.
+void coreUserMinimized(HWND hwnd, bool minimized);
+// The window manager's close button: WM_SYSCOMMAND SC_CLOSE is posted.
+void coreCloseRequested(HWND hwnd);
+// Mouse and keys in the client area (client coordinates) or on a control.
+void coreMouse(HWND hwnd, UINT message, int x, int y);
+void coreKey(HWND hwnd, UINT message, WORD virtualKey, bool shift);
+// The window manager gave the keyboard focus to hwnd (0: to another program).
+void coreFocusChanged(HWND hwnd);
+// The session ends (signal or display gone): WM_ENDSESSION reaches every
+// top-level window from the main loop, then the process exits with 0.
+void coreEndSession();
+// The user answered a message box.
+void coreMessageBoxDismissed(HWND box, int result);
+// Controls: a list entry chosen, a button pressed, a scroll request.
+void coreComboSelected(HWND combo, int index);
+void coreButtonClicked(HWND button);
+void coreScrollRequest(HWND scrollBar, int code, int thumbPosition);
+
+// Read access for backends.
+const Surface* coreWindowSurface(HWND hwnd);   // client area pixels, null if none
+bool coreWindowInfo(HWND hwnd, RECT* windowRect, RECT* clientRect, std::string* text,
+                    ShowState* state, bool* topmost);
+std::string coreWindowClass(HWND hwnd);
+HWND coreWindowOwner(HWND hwnd);
+
+}  // namespace plat

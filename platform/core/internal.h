@@ -1,0 +1,34 @@
+// What the core's own pieces share with each other (not with the program).
+// Each piece keeps its state in its own file and offers a reset for tests.
+#pragma once
+
+#include <string>
+
+#include "platform/core/backend.h"
+#include "platform/testing.h"
+
+namespace plat {
+
+// ---- Windows (user) -----------------------------------------------------
+bool isWindow(HWND hwnd);
+// The client-area surface of a window; null for an unknown window. Sized
+// to the client rectangle (32 x 32 while minimised).
+Surface* windowSurface(HWND hwnd);
+// Marks that drawing reached the window, so the backend presents it.
+void windowSurfaceDrawn(HWND hwnd);
+
+// ---- Resets, called by plat_test::Reset ---------------------------------
+void userReset();
+void gdiReset();
+void sysinfoReset();
+void profileReset();
+
+// ---- Drawing objects ----------------------------------------------------
+plat_test::GdiCounts gdiCounts();
+
+// ---- Palette: the 20 static colours, as 0x00RRGGBB -----------------------
+uint32_t paletteColor(int index);
+// A COLORREF (plain RGB or palette index) as a 0x00RRGGBB pixel.
+uint32_t colorToPixel(COLORREF color);
+
+}  // namespace plat

@@ -1,0 +1,92 @@
+// Controls for tests on the headless backend: set the clock and the system
+// figures exactly, drive the loop, answer modal boxes, and look at the
+// state the platform owns. Not for the program itself.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace plat_test {
+
+// Forgets every window, class, timer, menu, object, queued message, hook
+// and figure override; the clock returns to 0 s. Call at each test's start.
+void Reset();
+
+// ---- Clock: the headless backend's monotonic clock -----------------------
+void SetClockMs(uint64_t ms);
+void AdvanceClockMs(uint64_t ms);
+uint64_t ClockMs();
+
+// ---- System figures: each override replaces the /proc reading -----------
+void SetFreeSpace(uint64_t bytes);
+void SetNumTasks(unsigned tasks);
+void SetFreeResources(unsigned systemPercent, unsigned gdiPercent, unsigned userPercent);
+// ok false makes MemManInfo fail.
+void SetMemManInfo(uint32_t swapFilePages, uint16_t pageSize, bool ok = true);
+void SetBiosMemorySize(unsigned kilobytes);
+// Where the /proc readers look (for fixture trees); "" is the real /proc.
+void SetProcRoot(const std::string& root);
+// What GetModuleFileName reports; "" is /proc/self/exe.
+void SetModulePath(const std::string& path);
+
+// ---- Screen and frame ----------------------------------------------------
+void SetScreenSize(int width, int height);
+// The frame the headless window manager adds (default left 4, right 4,
+// top 23, bottom 4).
+void SetFrameExtents(int left, int right, int top, int bottom);
+
+// ---- Loop hooks ----------------------------------------------------------
+// Called by every PeekMessage that finds nothing to return; it may post
+// messages or advance the clock (a WinMain test ends the loop from here).
+void SetIdleHook(std::function<void()> hook);
+// Called from inside a message box's modal loop whenever it has nothing to
+// dispatch. Without a hook a box is answered with IDOK at once.
+void SetModalHook(std::function<void(HWND box)> hook);
+void DismissMessageBox(HWND box, int result = 1);
+
+struct MessageBoxRecord {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT type;
+    bool ownerVisible;   // the owner's visibility when the box opened
+};
+const std::vector<MessageBoxRecord>& MessageBoxes();
+const std::vector<UINT>& Beeps();
+
+// Dispatches what is waiting (posted, paint, due timers) until nothing is.
+// Returns the number of messages dispatched; stops at WM_QUIT (not removed).
+int PumpMessages();
+bool QuitPosted(int* exitCode = nullptr);
+
+// ---- Timers --------------------------------------------------------------
+void SetTimerLimit(int count);   // the size of the timer table (default 16)
+int TimerCount();
+// Period in ms of the running timer (hwnd, id), or -1 when none runs.
+int TimerPeriod(HWND hwnd, UINT id);
+
+// ---- Windows -------------------------------------------------------------
+bool IsTopmost(HWND hwnd);
+int ActivationCount(HWND hwnd);   // times the window was activated
+int WindowCount();
+// The user sizing or moving the frame through the window manager.
+void UserPlaceWindow(HWND hwnd, int left, int top, int width, int height);
+// A right click, Shift+F10 or Menu key opens the system menu; this picks
+// the item with the given command id from the popup that opens next.
+void ChooseFromNextPopup(UINT commandId);
+// Client-area pixel as 0x00RRGGBB; 0xFFFFFFFF outside.
+uint32_t WindowPixel(HWND hwnd, int x, int y);
+
+// ---- Drawing objects -----------------------------------------------------
+struct GdiCounts {
+    int dcs = 0;   // window contexts not released and memory contexts not deleted
+    int pens = 0, brushes = 0, bitmaps = 0;
+    int total() const { return dcs + pens + brushes + bitmaps; }
+};
+GdiCounts LiveGdiObjects();   // stock objects are not counted
+
+}  // namespace plat_test
