@@ -308,3 +308,14 @@ HBITMAP LoadBitmap(HINSTANCE instance, const char* name);
 // display (0 when none), the command line and the show command.
 int WinMain(HINSTANCE instance, HINSTANCE previousInstance, const char* commandLine,
             int showCommand);
+
+// Control styles used by dialog templates
+#define BS_PUSHBUTTON 0x00L
+#define BS_DEFPUSHBUTTON 0x01L
+#define BS_GROUPBOX 0x07L
+#define BS_AUTORADIOBUTTON 0x09L
+#define CBS_DROPDOWNLIST 0x0003L
+#define SS_CENTER 0x01L
+#define SS_BLACKFRAME 0x07L
+#define SS_GRAYFRAME 0x08L
+#define SBS_VERT 0x0001L

@@ -1,0 +1,75 @@
+// The program's compiled resources: menus, dialog templates, bitmaps and
+// the icon, as data the platform's loaders look up by name (case-blind).
+// The program defines ProgramResources in resources/.
+#pragma once
+
+#include "platform/types.h"
+
+// Menu templates are a flat list in script order: an MF_POPUP item is
+// followed by its own items; MF_END marks the last item of each level.
+#define MF_END 0x0080
+
+struct MenuItemTemplate {
+    UINT flags;        // MF_STRING, MF_POPUP, MF_SEPARATOR, MF_CHECKED, MF_GRAYED, MF_END
+    UINT id;           // command id (0 for popups and separators)
+    const char* text;  // null for separators
+};
+
+struct MenuResource {
+    const char* name;
+    const MenuItemTemplate* items;
+    int count;
+};
+
+// Dialog templates, in dialog units.
+struct DialogItemTemplate {
+    int16_t id;          // -1 for statics nobody addresses
+    const char* className;   // "BUTTON", "COMBOBOX", "STATIC", "SCROLLBAR"
+    DWORD style;
+    const char* text;
+    int16_t x, y, cx, cy;
+};
+
+struct DialogResource {
+    const char* name;
+    const char* caption;
+    DWORD style;
+    int16_t x, y, cx, cy;
+    int16_t pointSize;
+    const char* faceName;
+    const DialogItemTemplate* items;
+    int count;
+};
+
+// One bit per pixel, rows padded to whole bytes, least significant bit
+// first (the XBM layout); a set bit is black.
+struct BitmapResource {
+    const char* name;
+    int width, height;
+    const unsigned char* bits;
+};
+
+// An XPM picture.
+struct IconResource {
+    const char* name;
+    const char* const* xpm;
+};
+
+struct ResourceTable {
+    const MenuResource* menus;
+    int menuCount;
+    const DialogResource* dialogs;
+    int dialogCount;
+    const BitmapResource* bitmaps;
+    int bitmapCount;
+    const IconResource* icons;
+    int iconCount;
+};
+
+extern const ResourceTable ProgramResources;
+
+// Lookups by name, case-blind; null when absent.
+const MenuResource* FindMenuResource(const char* name);
+const DialogResource* FindDialogResource(const char* name);
+const BitmapResource* FindBitmapResource(const char* name);
+const IconResource* FindIconResource(const char* name);
