@@ -1,0 +1,43 @@
+// The process entry: opens the display and hands over to the program.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/core/backend.h"
+#include "platform/core/user_state.h"
+#include "platform/user.h"
+
+namespace {
+
+// Only the flag: the loop ends the session where it is safe to.
+void onEndSignal(int) { plat::g_endSessionRequested = 1; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int showCommand = SW_SHOWNORMAL;
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-iconic") == 0) showCommand = SW_SHOWMINIMIZED;
+        if (!commandLine.empty()) commandLine += ' ';
+        commandLine += argv[i];
+    }
+
+    std::string error;
+    if (!plat::backend().open(&error)) {
+        std::fprintf(stderr, "wexa: %s\n", error.c_str());
+        return 1;
+    }
+
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+
+    // The instance handle is any non-zero word; one program runs per process.
+    const HINSTANCE instance = 1;
+    return WinMain(instance, 0, commandLine.c_str(), showCommand);
+}
