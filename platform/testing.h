@@ -32,6 +32,8 @@ void SetBiosMemorySize(unsigned kilobytes);
 void SetProcRoot(const std::string& root);
 // What GetModuleFileName reports; "" is /proc/self/exe.
 void SetModulePath(const std::string& path);
+// Calls of Ctl3dColorChange since the last Reset.
+int Ctl3dColorChangeCount();
 
 // ---- Screen and frame ----------------------------------------------------
 void SetScreenSize(int width, int height);

@@ -31,4 +31,29 @@ uint32_t paletteColor(int index);
 // A COLORREF (plain RGB or palette index) as a 0x00RRGGBB pixel.
 uint32_t colorToPixel(COLORREF color);
 
+// ---- System figures (sysinfo_overrides.cpp) -------------------------------
+// Test overrides of the /proc readings; null while a figure is not set.
+struct FreeResources {
+    unsigned system, gdi, user;
+};
+struct MemManFigures {
+    uint32_t swapFilePages;
+    uint16_t pageSize;
+    bool ok;
+};
+const uint64_t* freeSpaceOverride();
+const unsigned* numTasksOverride();
+const FreeResources* freeResourcesOverride();
+const MemManFigures* memManOverride();
+const unsigned* biosMemoryOverride();
+const std::string& modulePathOverride();   // "" while not set
+// A path under /proc, or under the fixture root a test set.
+std::string procPath(const char* relative);
+
+// ---- Dialog look (ctl3d.cpp) --------------------------------------------
+// True when the instance registered and asked for automatic subclassing:
+// its dialogs then get the three-dimensional look.
+bool ctl3dLookFor(HINSTANCE instance);
+void ctl3dReset();
+
 }  // namespace plat
