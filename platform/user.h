@@ -183,6 +183,11 @@ int GetSystemMetrics(int index);
 #define SM_CYSCREEN 1
 
 // ---- Messages and queue --------------------------------------------------
+// LPARAM keeps its 32 bits, too narrow for a pointer here: a message that
+// carries one (the WM_GETMINMAXINFO record, a combo box's text) carries a
+// token for it, valid at least while the message is being handled.
+LPARAM PointerToLParam(const void* pointer);   // null gives 0
+void* LParamToPointer(LPARAM lParam);          // 0 gives null
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);   // waits; modal loops only
 BOOL TranslateMessage(const MSG* msg);

@@ -9,4 +9,6 @@ namespace plat {
 // the session when it sees it, since a handler may do nothing else.
 extern volatile std::sig_atomic_t g_endSessionRequested;
 
+void pointersReset();
+
 }  // namespace plat
