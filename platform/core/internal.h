@@ -50,6 +50,18 @@ const std::string& modulePathOverride();   // "" while not set
 // A path under /proc, or under the fixture root a test set.
 std::string procPath(const char* relative);
 
+// ---- Reading /proc (proc_files.cpp) ---------------------------------------
+// The whole of a /proc file (under procPath); false when it cannot be read.
+bool readProcFile(const char* relative, std::string* text);
+// The number of a "Key:   123 kB" line of /proc/meminfo, in kB; false when
+// the key is absent or its number is malformed.
+bool meminfoKb(const std::string& meminfo, const char* key, uint64_t* kb);
+// A file holding one decimal number (as /proc/sys/kernel/pid_max does).
+bool readProcNumber(const char* relative, uint64_t* value);
+// Parses the decimal digits at *p, advancing it; false when there are none
+// or the number does not fit 64 bits.
+bool parseDecimal(const char** p, uint64_t* value);
+
 // ---- Dialog look (ctl3d.cpp) --------------------------------------------
 // True when the instance registered and asked for automatic subclassing:
 // its dialogs then get the three-dimensional look.

@@ -1,0 +1,78 @@
+// The program's one module: its handle by name and its file's path.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/core/internal.h"
+#include "platform/kernel.h"
+
+namespace {
+
+const HMODULE kProgramModule = 1;
+
+bool sameLetters(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// "WEXA" with or without ".EXE", in any case.
+bool isProgramName(const char* name) {
+    const size_t length = std::strlen(name);
+    if (length == 4) return sameLetters(name, "WEXA", 4);
+    return length == 8 && sameLetters(name, "WEXA.EXE", 8);
+}
+
+bool executablePath(std::string* path) {
+    const std::string& set = plat::modulePathOverride();
+    if (!set.empty()) {
+        *path = set;
+        return true;
+    }
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t got = readlink("/proc/self/exe", &buffer[0], buffer.size());
+        if (got <= 0) return false;
+        if (static_cast<size_t>(got) < buffer.size()) {
+            buffer.resize(static_cast<size_t>(got));
+            break;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    // A program file replaced while running reads "... (deleted)"; its
+    // settings still belong beside the path it was started from.
+    static const char kDeleted[] = " (deleted)";
+    const size_t mark = sizeof kDeleted - 1;
+    struct stat info;
+    if (buffer.size() > mark && buffer.compare(buffer.size() - mark, mark, kDeleted) == 0 &&
+        stat(buffer.c_str(), &info) != 0)
+        buffer.resize(buffer.size() - mark);
+    *path = buffer;
+    return true;
+}
+
+}  // namespace
+
+// A null name means the calling program, which is the only module here.
+HMODULE GetModuleHandle(const char* moduleName) {
+    if (!moduleName || isProgramName(moduleName)) return kProgramModule;
+    return 0;
+}
+
+int GetModuleFileName(HMODULE module, char* buffer, int size) {
+    if (!buffer || size <= 0) return 0;
+    buffer[0] = '\0';
+    std::string path;
+    if (module != kProgramModule || !executablePath(&path)) return 0;
+    const size_t count = path.size() < static_cast<size_t>(size - 1) ? path.size()
+                                                                     : static_cast<size_t>(size - 1);
+    std::memcpy(buffer, path.data(), count);
+    buffer[count] = '\0';
+    return static_cast<int>(count);
+}
