@@ -91,4 +91,9 @@ struct GdiCounts {
 };
 GdiCounts LiveGdiObjects();   // stock objects are not counted
 
+// ---- Profile files -------------------------------------------------------
+// The next flush of a profile file stops after its temporary file is on
+// disk and before the rename, as a crash there would; it returns FALSE.
+void StopNextFlushBeforeRename();
+
 }  // namespace plat_test

@@ -1,13 +1,481 @@
+// Private profile (INI) files. Reads go to the disk each time, seen through
+// the writes still owed; writes wait in memory until the null flush (or the
+// process's exit) and then replace the file whole, through a temporary file
+// and a rename, so a crash leaves the old file or the new one.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "platform/core/internal.h"
 #include "platform/kernel.h"
 
-UINT GetPrivateProfileInt(const char*, const char*, int defaultValue, const char*) {
-    return (UINT)defaultValue;
-}
-BOOL WritePrivateProfileString(const char*, const char*, const char*, const char*) {
-    return FALSE;
+namespace plat {
+namespace {
+
+// ---- Text helpers ---------------------------------------------------------
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string trim(const std::string& text) {
+    size_t begin = 0, end = text.size();
+    while (begin < end && isBlank(text[begin])) ++begin;
+    while (end > begin && isBlank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
 }
 
-namespace plat {
-void profileReset() {}
+bool sameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// ---- The file as lines ------------------------------------------------------
+
+enum class LineKind { Other, Header, BrokenHeader, Entry };
+
+struct Line {
+    std::string text;   // without its line end
+    LineKind kind = LineKind::Other;
+    std::string name;   // section name of a header, key of an entry
+    std::string value;  // value of an entry
+};
+
+Line classify(std::string text) {
+    Line line;
+    line.text = std::move(text);
+    const std::string body = trim(line.text);
+    if (body.empty() || body[0] == ';') return line;
+    if (body[0] == '[') {
+        const size_t close = body.find(']');
+        if (close == std::string::npos) {
+            // Keys under "[name" without "]" belong to no section we can name.
+            line.kind = LineKind::BrokenHeader;
+        } else {
+            line.kind = LineKind::Header;
+            line.name = trim(body.substr(1, close - 1));
+        }
+        return line;
+    }
+    const size_t equals = body.find('=');
+    if (equals == std::string::npos) return line;
+    std::string key = trim(body.substr(0, equals));
+    if (key.empty()) return line;
+    line.kind = LineKind::Entry;
+    line.name = std::move(key);
+    line.value = trim(body.substr(equals + 1));
+    return line;
+}
+
+struct Document {
+    bool bom = false;
+    std::string eol = "\n";
+    std::vector<Line> lines;
+};
+
+const char kBom[] = "\xEF\xBB\xBF";
+
+Document parse(const std::string& bytes) {
+    Document doc;
+    size_t pos = 0;
+    if (bytes.compare(0, 3, kBom) == 0) {
+        doc.bom = true;
+        pos = 3;
+    }
+    bool eolDecided = false;
+    while (pos < bytes.size()) {
+        size_t end = bytes.find('\n', pos);
+        const bool terminated = end != std::string::npos;
+        if (!terminated) end = bytes.size();
+        size_t textEnd = end;
+        const bool crlf = terminated && textEnd > pos && bytes[textEnd - 1] == '\r';
+        if (crlf) --textEnd;
+        // The first line end sets the style of the lines we write.
+        if (terminated && !eolDecided) {
+            doc.eol = crlf ? "\r\n" : "\n";
+            eolDecided = true;
+        }
+        doc.lines.push_back(classify(bytes.substr(pos, textEnd - pos)));
+        pos = terminated ? end + 1 : end;
+    }
+    return doc;
+}
+
+std::string render(const Document& doc) {
+    std::string out;
+    if (doc.bom) out += kBom;
+    for (const Line& line : doc.lines) {
+        out += line.text;
+        out += doc.eol;
+    }
+    return out;
+}
+
+// Index one past the last line of the section whose header is at `header`.
+size_t sectionEnd(const Document& doc, size_t header) {
+    size_t i = header + 1;
+    while (i < doc.lines.size() && doc.lines[i].kind != LineKind::Header &&
+           doc.lines[i].kind != LineKind::BrokenHeader)
+        ++i;
+    return i;
+}
+
+std::vector<size_t> sectionHeaders(const Document& doc, const std::string& section) {
+    std::vector<size_t> found;
+    for (size_t i = 0; i < doc.lines.size(); ++i)
+        if (doc.lines[i].kind == LineKind::Header && sameName(doc.lines[i].name, section))
+            found.push_back(i);
+    return found;
+}
+
+// The first entry for the key in any section of that name, in file order;
+// doc.lines.size() when there is none.
+size_t findEntry(const Document& doc, const std::string& section, const std::string& key) {
+    for (size_t header : sectionHeaders(doc, section)) {
+        const size_t end = sectionEnd(doc, header);
+        for (size_t i = header + 1; i < end; ++i)
+            if (doc.lines[i].kind == LineKind::Entry && sameName(doc.lines[i].name, key))
+                return i;
+    }
+    return doc.lines.size();
+}
+
+// ---- Writes owed ------------------------------------------------------------
+
+struct PendingWrite {
+    std::string section;
+    bool wholeSection = false;   // key null: remove the section
+    std::string key;
+    bool remove = false;         // value null: remove the key
+    std::string value;
+};
+
+void apply(Document& doc, const PendingWrite& write) {
+    if (write.wholeSection || write.remove) {
+        std::vector<Line> kept;
+        kept.reserve(doc.lines.size());
+        for (size_t i = 0; i < doc.lines.size();) {
+            const Line& line = doc.lines[i];
+            if (line.kind == LineKind::Header && sameName(line.name, write.section)) {
+                const size_t end = sectionEnd(doc, i);
+                if (write.wholeSection) {
+                    i = end;
+                    continue;
+                }
+                kept.push_back(line);
+                for (size_t j = i + 1; j < end; ++j)
+                    if (!(doc.lines[j].kind == LineKind::Entry &&
+                          sameName(doc.lines[j].name, write.key)))
+                        kept.push_back(doc.lines[j]);
+                i = end;
+                continue;
+            }
+            kept.push_back(line);
+            ++i;
+        }
+        doc.lines.swap(kept);
+        return;
+    }
+
+    const size_t entry = findEntry(doc, write.section, write.key);
+    if (entry < doc.lines.size()) {
+        Line& line = doc.lines[entry];
+        line = classify(line.name + "=" + write.value);
+        return;
+    }
+    const Line added = classify(write.key + "=" + write.value);
+    const std::vector<size_t> headers = sectionHeaders(doc, write.section);
+    if (headers.empty()) {
+        // A blank line before a new section keeps the file readable.
+        if (!doc.lines.empty() && !trim(doc.lines.back().text).empty())
+            doc.lines.push_back(classify(""));
+        doc.lines.push_back(classify("[" + write.section + "]"));
+        doc.lines.push_back(added);
+        return;
+    }
+    // After the section's last line that is neither blank nor a comment, so
+    // the blank lines and comments leading into the next section stay there.
+    const size_t header = headers.front();
+    const size_t end = sectionEnd(doc, header);
+    size_t at = header + 1;
+    for (size_t i = header + 1; i < end; ++i) {
+        const std::string body = trim(doc.lines[i].text);
+        if (!body.empty() && body[0] != ';') at = i + 1;
+    }
+    doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(at), added);
+}
+
+struct Profile {
+    std::map<std::string, std::vector<PendingWrite>> pending;   // by file name
+    bool stopBeforeRename = false;
+    bool exitFlushRegistered = false;
+};
+
+Profile& profile() {
+    static Profile p;
+    return p;
+}
+
+// ---- Disk -------------------------------------------------------------------
+
+enum class ReadResult { Ok, Missing, Failed };
+
+ReadResult readFile(const std::string& path, std::string* bytes) {
+    bytes->clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return ReadResult::Failed;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            close(fd);
+            return ReadResult::Failed;
+        }
+        if (got == 0) break;
+        bytes->append(buffer, static_cast<size_t>(got));
+    }
+    close(fd);
+    return ReadResult::Ok;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// A settings file that is a symbolic link (a managed dotfile) is replaced
+// at the link's target, so the link survives.
+std::string writeTarget(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        char* resolved = realpath(path.c_str(), nullptr);
+        if (resolved) {
+            std::string target(resolved);
+            free(resolved);
+            return target;
+        }
+    }
+    return path;
+}
+
+bool flushFile(const std::string& fileName) {
+    Profile& p = profile();
+    auto owed = p.pending.find(fileName);
+    if (owed == p.pending.end() || owed->second.empty()) return true;
+
+    const std::string path = writeTarget(fileName);
+    std::string bytes;
+    // A file we cannot read is not overwritten: it may hold what we would lose.
+    if (readFile(path, &bytes) == ReadResult::Failed) return false;
+    Document doc = parse(bytes);
+    for (const PendingWrite& write : owed->second) apply(doc, write);
+    const std::string text = render(doc);
+
+    struct stat old;
+    const bool hadFile = stat(path.c_str(), &old) == 0;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, text);
+    if (ok && hadFile) ok = fchmod(fd, old.st_mode & 07777) == 0;
+    if (ok) ok = fsync(fd) == 0;
+    if (close(fd) != 0) ok = false;
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
+    }
+    if (p.stopBeforeRename) {
+        // Stands for a crash here: the temporary file stays, the old file too.
+        p.stopBeforeRename = false;
+        return false;
+    }
+    if (rename(temp.c_str(), path.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself reaches the disk only with its folder.
+    const int folder = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+    p.pending.erase(owed);
+    return true;
+}
+
+// Failed flushes keep their writes, so a later flush (or the exit) retries.
+bool flushAll() {
+    bool ok = true;
+    std::vector<std::string> names;
+    for (const auto& entry : profile().pending) names.push_back(entry.first);
+    for (const std::string& name : names) ok = flushFile(name) && ok;
+    return ok;
+}
+
+void flushAtExit() { flushAll(); }
+
+bool hasLineBreak(const char* text) {
+    for (; *text; ++text)
+        if (*text == '\n' || *text == '\r') return true;
+    return false;
+}
+
+// What the owed writes say of a key: set (with its value), removed, or
+// nothing, so the file decides.
+enum class Owed { Nothing, Set, Removed };
+
+Owed owedValue(const std::string& fileName, const std::string& section, const std::string& key,
+               std::string* value) {
+    auto owed = profile().pending.find(fileName);
+    if (owed == profile().pending.end()) return Owed::Nothing;
+    const std::vector<PendingWrite>& writes = owed->second;
+    for (auto it = writes.rbegin(); it != writes.rend(); ++it) {
+        if (!sameName(it->section, section)) continue;
+        if (it->wholeSection) return Owed::Removed;
+        if (!sameName(it->key, key)) continue;
+        if (it->remove) return Owed::Removed;
+        *value = it->value;
+        return Owed::Set;
+    }
+    return Owed::Nothing;
+}
+
+// Optional blanks, optional sign, decimal digits up to the first other
+// character; beyond 32 bits the value saturates.
+bool parseInteger(const std::string& text, int32_t* result) {
+    size_t i = 0;
+    while (i < text.size() && isBlank(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const int64_t limit = negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX;
+    int64_t magnitude = 0;
+    bool digits = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        digits = true;
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > limit) magnitude = limit;
+    }
+    if (!digits) return false;
+    *result = static_cast<int32_t>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+}  // namespace
+
+void profileReset() {
+    Profile& p = profile();
+    p.pending.clear();
+    p.stopBeforeRename = false;
+}
+
 }  // namespace plat
+
+UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
+                          const char* fileName) {
+    const UINT fallback = static_cast<UINT>(static_cast<uint32_t>(defaultValue) & 0xFFFF);
+    if (!section || !key || !fileName) return fallback;
+    const std::string wantSection = plat::trim(section), wantKey = plat::trim(key);
+
+    std::string text;
+    switch (plat::owedValue(fileName, wantSection, wantKey, &text)) {
+    case plat::Owed::Removed:
+        return fallback;
+    case plat::Owed::Set:
+        break;
+    case plat::Owed::Nothing: {
+        std::string bytes;
+        if (plat::readFile(fileName, &bytes) != plat::ReadResult::Ok) return fallback;
+        const plat::Document doc = plat::parse(bytes);
+        const size_t entry = plat::findEntry(doc, wantSection, wantKey);
+        if (entry >= doc.lines.size()) return fallback;
+        text = doc.lines[entry].value;
+        break;
+    }
+    }
+    int32_t value;
+    if (!plat::parseInteger(text, &value)) return fallback;
+    return static_cast<UINT>(static_cast<uint32_t>(value) & 0xFFFF);
+}
+
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* fileName) {
+    if (!section && !key && !value) {
+        if (fileName) return plat::flushFile(fileName) ? TRUE : FALSE;
+        return plat::flushAll() ? TRUE : FALSE;
+    }
+    if (!section || !fileName) return FALSE;
+    const std::string name = plat::trim(section);
+    // A name or value that would break the file's lines is refused.
+    if (name.empty() || name.find(']') != std::string::npos || plat::hasLineBreak(section))
+        return FALSE;
+    plat::PendingWrite write;
+    write.section = name;
+    if (!key) {
+        write.wholeSection = true;
+    } else {
+        write.key = plat::trim(key);
+        if (write.key.empty() || write.key.find('=') != std::string::npos ||
+            write.key[0] == '[' || write.key[0] == ';' || plat::hasLineBreak(key))
+            return FALSE;
+        if (!value) {
+            write.remove = true;
+        } else {
+            if (plat::hasLineBreak(value)) return FALSE;
+            write.value = plat::trim(value);
+        }
+    }
+    plat::Profile& p = plat::profile();
+    p.pending[fileName].push_back(std::move(write));
+    if (!p.exitFlushRegistered) {
+        p.exitFlushRegistered = true;
+        std::atexit(plat::flushAtExit);
+    }
+    return TRUE;
+}
+
+namespace plat_test {
+
+void StopNextFlushBeforeRename() { plat::profile().stopBeforeRename = true; }
+
+}  // namespace plat_test
