@@ -1,0 +1,217 @@
+// The system figures read from fixture /proc trees, and the overrides
+// tests use in their place.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/bios.h"
+#include "platform/kernel.h"
+#include "platform/testing.h"
+#include "platform/toolhelp.h"
+#include "platform/user.h"
+
+namespace {
+
+struct ProcCase {
+    const char* name;   // folder under tests/data/proc; "absent" does not exist
+    uint64_t freeSpace;
+    UINT tasks;
+    UINT system, gdi, user;
+    WORD biosKb;
+    bool memManOk;
+    uint64_t swapKb, memTotalKb, memFreeKb;   // what MemManInfo turns into pages
+};
+
+// normal: GDI 49.99 and USER 95.99 round down; the thread limit is
+//         pid_max, the smaller; a few numeric entries among others.
+// large:  free memory above 4 GiB; the thread limit is threads-max; no RAM
+//         range starts below 1 MiB.
+// noswap: more threads than the limit; the low RAM range runs past 1 MiB.
+// garbage, hidden, absent: unreadable figures (hidden has only an iomem
+//         with the zero addresses unprivileged readers see).
+const ProcCase kCases[] = {
+    {"normal", 10151555ull * 1024, 3, 49, 49, 95, 639, true, 2097152, 16303112, 1234560},
+    {"large", 54525952ull * 1024, 0, 74, 75, 74, 640, true, 8388608, 67108864, 40000000},
+    {"noswap", 40960ull * 1024, 0, 0, 50, 0, 1024, true, 0, 81920, 20480},
+    {"garbage", 0, 0, 100, 100, 100, 640, false, 0, 0, 0},
+    {"hidden", 0, 0, 100, 100, 100, 640, false, 0, 0, 0},
+    {"absent", 0, 0, 100, 100, 100, 640, false, 0, 0, 0},
+};
+
+std::string fixtureRoot(const char* name) { return std::string(WEXA_TEST_DATA) + "/proc/" + name; }
+
+class ProcFigures : public ::testing::Test {
+protected:
+    void SetUp() override { plat_test::Reset(); }
+    void TearDown() override { plat_test::Reset(); }
+};
+
+TEST_F(ProcFigures, FreeSpaceAndTasks) {
+    for (const ProcCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        plat_test::SetProcRoot(fixtureRoot(c.name));
+        EXPECT_EQ(GetFreeSpace(0), c.freeSpace);
+        EXPECT_EQ(GetNumTasks(), c.tasks);
+    }
+}
+
+TEST_F(ProcFigures, FreeResources) {
+    for (const ProcCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        plat_test::SetProcRoot(fixtureRoot(c.name));
+        EXPECT_EQ(GetFreeSystemResources(GFSR_SYSTEMRESOURCES), c.system);
+        EXPECT_EQ(GetFreeSystemResources(GFSR_GDIRESOURCES), c.gdi);
+        EXPECT_EQ(GetFreeSystemResources(GFSR_USERRESOURCES), c.user);
+        EXPECT_EQ(GetFreeSystemResources(3), 0);
+    }
+}
+
+TEST_F(ProcFigures, BiosMemorySize) {
+    for (const ProcCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        plat_test::SetProcRoot(fixtureRoot(c.name));
+        EXPECT_EQ(BiosMemorySize(), c.biosKb);
+    }
+}
+
+TEST_F(ProcFigures, MemManInfo) {
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    ASSERT_GT(pageSize, 0);
+    ASSERT_LE(pageSize, 0xFFFF) << "the 16-bit page field takes another unit here";
+    for (const ProcCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        plat_test::SetProcRoot(fixtureRoot(c.name));
+        MEMMANINFO info;
+        std::memset(&info, 0xAB, sizeof info);
+        info.dwSize = sizeof info;
+        const MEMMANINFO before = info;
+        ASSERT_EQ(MemManInfo(&info) != FALSE, c.memManOk);
+        if (!c.memManOk) {
+            EXPECT_EQ(std::memcmp(&info, &before, sizeof info), 0) << "a failed query changed the record";
+            continue;
+        }
+        EXPECT_EQ(info.wPageSize, pageSize);
+        EXPECT_EQ(uint64_t(info.dwSwapFilePages) * info.wPageSize, c.swapKb * 1024);
+        EXPECT_EQ(info.dwTotalPages, c.memTotalKb * 1024 / pageSize);
+        EXPECT_EQ(info.dwFreePages, c.memFreeKb * 1024 / pageSize);
+        EXPECT_EQ(info.dwLargestFreeBlock, 0u);
+        EXPECT_EQ(info.dwTotalLinearSpace, 0u);
+        EXPECT_EQ(info.dwFreeLinearSpace, 0u);
+    }
+}
+
+TEST_F(ProcFigures, MemManInfoRefusesAWrongRecordSize) {
+    plat_test::SetProcRoot(fixtureRoot("normal"));
+    MEMMANINFO info;
+    std::memset(&info, 0, sizeof info);
+    info.dwSize = 40;
+    EXPECT_EQ(MemManInfo(&info), FALSE);
+    EXPECT_EQ(info.dwSwapFilePages, 0u);
+    EXPECT_EQ(MemManInfo(nullptr), FALSE);
+}
+
+// More processes than a 16-bit count holds must not wrap to a small number.
+TEST_F(ProcFigures, TaskCountSaturates) {
+    char root[] = "/tmp/wexa-tasks-XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    const int kEntries = 65537;
+    for (int i = 1; i <= kEntries; ++i) {
+        const std::string path = std::string(root) + "/" + std::to_string(i);
+        const int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0) << path;
+        close(fd);
+    }
+    plat_test::SetProcRoot(root);
+    EXPECT_EQ(GetNumTasks(), 0xFFFF);
+    for (int i = 1; i <= kEntries; ++i) unlink((std::string(root) + "/" + std::to_string(i)).c_str());
+    rmdir(root);
+}
+
+// The machine's own /proc: the figures exist and hang together.
+TEST_F(ProcFigures, RealProcGivesPlausibleFigures) {
+    EXPECT_GT(GetFreeSpace(0), 0u);
+    EXPECT_GE(GetNumTasks(), 1);
+    const UINT gdi = GetFreeSystemResources(GFSR_GDIRESOURCES);
+    const UINT user = GetFreeSystemResources(GFSR_USERRESOURCES);
+    EXPECT_LE(gdi, 100);
+    EXPECT_LE(user, 100);
+    EXPECT_LE(GetFreeSystemResources(GFSR_SYSTEMRESOURCES), std::max(gdi, user));
+    MEMMANINFO info{};
+    info.dwSize = sizeof info;
+    EXPECT_EQ(MemManInfo(&info), TRUE);
+    EXPECT_GT(info.dwTotalPages, 0u);
+    const WORD bios = BiosMemorySize();
+    EXPECT_GT(bios, 0);
+    EXPECT_LE(bios, 1024);
+}
+
+TEST_F(ProcFigures, OverridesReplaceTheReadingsUntilReset) {
+    plat_test::SetProcRoot(fixtureRoot("normal"));
+    plat_test::SetFreeSpace(5ull << 32);
+    plat_test::SetNumTasks(70000);
+    plat_test::SetFreeResources(12, 34, 56);
+    plat_test::SetBiosMemorySize(512);
+    plat_test::SetMemManInfo(1000, 4096);
+
+    EXPECT_EQ(GetFreeSpace(0), 5ull << 32);
+    EXPECT_EQ(GetNumTasks(), 0xFFFF);
+    EXPECT_EQ(GetFreeSystemResources(GFSR_SYSTEMRESOURCES), 12);
+    EXPECT_EQ(GetFreeSystemResources(GFSR_GDIRESOURCES), 34);
+    EXPECT_EQ(GetFreeSystemResources(GFSR_USERRESOURCES), 56);
+    EXPECT_EQ(BiosMemorySize(), 512);
+    MEMMANINFO info;
+    std::memset(&info, 0xAB, sizeof info);
+    info.dwSize = sizeof info;
+    ASSERT_EQ(MemManInfo(&info), TRUE);
+    EXPECT_EQ(info.dwSwapFilePages, 1000u);
+    EXPECT_EQ(info.wPageSize, 4096);
+    EXPECT_EQ(info.dwTotalPages, 0u);
+
+    plat_test::SetMemManInfo(1, 1, false);
+    std::memset(&info, 0, sizeof info);
+    info.dwSize = sizeof info;
+    EXPECT_EQ(MemManInfo(&info), FALSE);
+    EXPECT_EQ(info.dwSwapFilePages, 0u);
+
+    // Reset forgets the overrides and the fixture root alike.
+    plat_test::Reset();
+    plat_test::SetProcRoot(fixtureRoot("normal"));
+    EXPECT_EQ(GetFreeSpace(0), kCases[0].freeSpace);
+    EXPECT_EQ(GetNumTasks(), kCases[0].tasks);
+    EXPECT_EQ(GetFreeSystemResources(GFSR_GDIRESOURCES), kCases[0].gdi);
+    EXPECT_EQ(BiosMemorySize(), kCases[0].biosKb);
+    plat_test::SetProcRoot(fixtureRoot("large"));   // no processes there
+    plat_test::Reset();
+    EXPECT_GE(GetNumTasks(), 1) << "Reset left the fixture root in place";
+}
+
+// Each tick reads afresh: a figure that changes on disk changes at once.
+TEST_F(ProcFigures, ReadsAreNotCached) {
+    char root[] = "/tmp/wexa-meminfo-XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    const std::string path = std::string(root) + "/meminfo";
+    auto write = [&](const char* text) {
+        FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text, f);
+        std::fclose(f);
+    };
+    plat_test::SetProcRoot(root);
+    write("MemTotal: 1000 kB\nMemAvailable: 300 kB\nSwapFree: 0 kB\n");
+    EXPECT_EQ(GetFreeSpace(0), 300u * 1024);
+    EXPECT_EQ(GetFreeSystemResources(GFSR_GDIRESOURCES), 30);
+    write("MemTotal: 1000 kB\nMemAvailable: 700 kB\nSwapFree: 1 kB\n");
+    EXPECT_EQ(GetFreeSpace(0), 701u * 1024);
+    EXPECT_EQ(GetFreeSystemResources(GFSR_GDIRESOURCES), 70);
+    unlink(path.c_str());
+    rmdir(root);
+}
+
+}  // namespace
