@@ -1,0 +1,325 @@
+// Profile files: what the reader makes of a file's text, what the writer
+// leaves on disk, and that a flush never leaves a broken file.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/kernel.h"
+#include "platform/testing.h"
+
+namespace {
+
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat_test::Reset();
+        char pattern[] = "/tmp/wexa-profile-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        file_ = dir_ + "/wexa.INI";
+    }
+    void TearDown() override {
+        plat_test::Reset();
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+
+    static void Put(const std::string& path, const std::string& bytes) {
+        std::ofstream out(path, std::ios::binary);
+        out << bytes;
+    }
+    static std::string Get(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    UINT Read(const char* section, const char* key, int def = -7) {
+        return GetPrivateProfileInt(section, key, def, file_.c_str());
+    }
+    BOOL Write(const char* section, const char* key, const char* value) {
+        return WritePrivateProfileString(section, key, value, file_.c_str());
+    }
+    BOOL Flush() { return WritePrivateProfileString(nullptr, nullptr, nullptr, file_.c_str()); }
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        DIR* d = opendir(dir_.c_str());
+        while (dirent* e = d ? readdir(d) : nullptr)
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        if (d) closedir(d);
+        return names;
+    }
+
+    std::string dir_, file_;
+};
+
+const UINT kDefault = static_cast<UINT>(-7);   // the 16-bit pattern of the default
+
+struct ReadCase {
+    const char* name;
+    std::string text;
+    const char* section;
+    const char* key;
+    UINT expected;
+};
+
+TEST_F(ProfileTest, ReadsWhatTheTextSays) {
+    const std::string nul("[C]\nA=1\0 2\nB\0=3\nD=4\n", 20);
+    const std::vector<ReadCase> cases = {
+        {"plain", "[Controls]\nSampleInterval=5\n", "Controls", "SampleInterval", 5},
+        {"names are case-blind", "[cOnTrOlS]\nsampleINTERVAL=5\n", "Controls", "SampleInterval",
+         5},
+        {"blanks around names and values", "  [ Controls ]  \n\t SampleInterval \t=   7 \t\n",
+         "Controls", "SampleInterval", 7},
+        {"CR LF line ends", "[Controls]\r\nSampleInterval=8\r\n", "Controls", "SampleInterval", 8},
+        {"byte-order mark", "\xEF\xBB\xBF[Controls]\nSampleInterval=3\n", "Controls",
+         "SampleInterval", 3},
+        {"last line without a line end", "[C]\nA=12", "C", "A", 12},
+        {"comment line is not a key", "[C]\n;A=4\nA=5\n", "C", "A", 5},
+        {"commented-out header opens nothing", ";[C]\nA=4\n", "C", "A", kDefault},
+        {"key of another section", "[C]\nA=4\n[D]\nB=1\n", "D", "A", kDefault},
+        {"missing section", "[C]\nA=4\n", "X", "A", kDefault},
+        {"empty value", "[C]\nA=\n", "C", "A", kDefault},
+        {"no digits", "[C]\nA=abc\n", "C", "A", kDefault},
+        {"sign alone", "[C]\nA=-\n", "C", "A", kDefault},
+        {"blank between sign and digits", "[C]\nA=- 5\n", "C", "A", kDefault},
+        {"stops at the first non-digit", "[C]\nA=12abc\n", "C", "A", 12},
+        {"hex is not read", "[C]\nA=0x10\n", "C", "A", 0},
+        {"plus sign", "[C]\nA=+12\n", "C", "A", 12},
+        {"negative position", "[Position]\nHorizontal=-30\n", "Position", "Horizontal",
+         static_cast<UINT>(-30)},
+        {"40000 keeps its 16-bit pattern", "[C]\nA=40000\n", "C", "A", 40000},
+        {"-25536 has the same pattern", "[C]\nA=-25536\n", "C", "A", 40000},
+        {"65537 keeps the low 16 bits", "[C]\nA=65537\n", "C", "A", 1},
+        {"2^31 saturates, not wraps to 0x80000000", "[C]\nA=2147483648\n", "C", "A", 0xFFFF},
+        {"huge saturates to INT32_MAX", "[C]\nA=99999999999999999999\n", "C", "A", 0xFFFF},
+        {"huge negative saturates to INT32_MIN", "[C]\nA=-99999999999999999999\n", "C", "A",
+         0x0000},
+        {"duplicate key: the first wins", "[C]\nA=1\nA=2\n", "C", "A", 1},
+        {"duplicate section: the first key wins", "[C]\nA=1\n[C]\nA=2\n", "C", "A", 1},
+        {"duplicate section: its other keys are read", "[C]\nA=1\n[c]\nB=3\n", "C", "B", 3},
+        {"line without '=' is skipped", "[C]\nA 5\nB=6\n", "C", "B", 6},
+        {"line without '=' gives no key", "[C]\nA 5\nB=6\n", "C", "A", kDefault},
+        {"header without ']' opens no section", "[C\nA=5\n", "C", "A", kDefault},
+        {"header without ']' ends the section", "[C]\nA=1\n[D\nB=2\n", "C", "B", kDefault},
+        {"text after ']' is ignored", "[C] ; note\nA=9\n", "C", "A", 9},
+        {"NUL ends the number", nul, "C", "A", 1},
+        {"NUL in a key keeps it from matching", nul, "C", "B", kDefault},
+        {"NUL does not end the file", nul, "C", "D", 4},
+        {"binary garbage before a section",
+         std::string("\x01\xff\xfe garbage\n\x80\x81=\x90\n[C]\nA=5\n", 25), "C", "A", 5},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(file_, c.text);
+        EXPECT_EQ(Read(c.section, c.key), c.expected);
+    }
+}
+
+TEST_F(ProfileTest, DefaultIsGivenAsItsSixteenBitPattern) {
+    EXPECT_EQ(GetPrivateProfileInt("C", "A", -1, (dir_ + "/absent.INI").c_str()), 0xFFFF);
+    EXPECT_EQ(GetPrivateProfileInt("C", "A", 75, (dir_ + "/absent.INI").c_str()), 75);
+}
+
+TEST_F(ProfileTest, AMegabyteLineIsReadPast) {
+    Put(file_, "[C]\nX=" + std::string(1 << 20, '9') + "\nY=" + std::string(1 << 20, 'z') +
+                   "\nA=5\n");
+    EXPECT_EQ(Read("C", "X"), 0xFFFF);
+    EXPECT_EQ(Read("C", "Y"), kDefault);
+    EXPECT_EQ(Read("C", "A"), 5);
+}
+
+TEST_F(ProfileTest, ADirectoryGivesDefaultsAndCannotBeFlushed) {
+    ASSERT_EQ(mkdir(file_.c_str(), 0755), 0);
+    EXPECT_EQ(Read("C", "A"), kDefault);
+    EXPECT_TRUE(Write("C", "A", "1"));
+    EXPECT_FALSE(Flush());
+    struct stat info;
+    ASSERT_EQ(stat(file_.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+}
+
+TEST_F(ProfileTest, ReadsSeeWritesBeforeTheFlush) {
+    Put(file_, "[C]\nA=1\nB=2\n");
+    ASSERT_TRUE(Write("c", "a", "7"));
+    ASSERT_TRUE(Write("C", "N", "-3"));
+    EXPECT_EQ(Read("C", "A"), 7);
+    EXPECT_EQ(Read("C", "N"), static_cast<UINT>(-3));
+    EXPECT_EQ(Read("C", "B"), 2);   // the file still answers the rest
+    EXPECT_EQ(Get(file_), "[C]\nA=1\nB=2\n");
+    ASSERT_TRUE(Write("C", "A", "8"));
+    EXPECT_EQ(Read("C", "A"), 8);   // the latest write wins
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(Get(file_), "[C]\nA=8\nB=2\nN=-3\n");
+}
+
+struct WriteStep {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+
+struct WriteCase {
+    const char* name;
+    const char* before;   // null: no file
+    std::vector<WriteStep> writes;
+    const char* after;
+};
+
+TEST_F(ProfileTest, FlushWritesTheExpectedText) {
+    const std::vector<WriteCase> cases = {
+        {"new file: new keys at the end of their section, new sections at the end",
+         nullptr,
+         {{"C", "A", "1"}, {"D", "B", "2"}, {"C", "E", "-3"}},
+         "[C]\nA=1\nE=-3\n\n[D]\nB=2\n"},
+        {"comments and unknown sections and keys stay in their order",
+         "; made by hand\n[C]\nA=1\n; keep me\nX=unknown\n\n[Other]\nZ=9\n",
+         {{"C", "A", "5"}, {"C", "N", "6"}, {"New", "K", "1"}},
+         "; made by hand\n[C]\nA=5\n; keep me\nX=unknown\nN=6\n\n[Other]\nZ=9\n\n[New]\nK=1\n"},
+        {"a new key goes before the blank line and comment leading to the next section",
+         "[C]\nA=1\n\n; about D\n[D]\nB=1\n",
+         {{"C", "B", "2"}},
+         "[C]\nA=1\nB=2\n\n; about D\n[D]\nB=1\n"},
+        {"a key of an empty section goes right after its header",
+         "[C]\n[D]\n",
+         {{"C", "A", "1"}},
+         "[C]\nA=1\n[D]\n"},
+        {"the existing spelling of names is kept", "[controls]\n  sampleinterval = 1  \n",
+         {{"Controls", "SampleInterval", "5"}},
+         "[controls]\nsampleinterval=5\n"},
+        {"CR LF and the byte-order mark are kept", "\xEF\xBB\xBF[C]\r\nA=1\r\n",
+         {{"C", "B", "2"}},
+         "\xEF\xBB\xBF[C]\r\nA=1\r\nB=2\r\n"},
+        {"a last line without a line end gets one", "[C]\nA=1",
+         {{"C", "B", "2"}},
+         "[C]\nA=1\nB=2\n"},
+        {"of duplicate keys the first is changed", "[C]\nA=1\nA=2\n",
+         {{"C", "A", "3"}},
+         "[C]\nA=3\nA=2\n"},
+        {"a key found in a duplicate section is changed there", "[C]\nA=1\n[D]\n[C]\nB=1\n",
+         {{"C", "B", "4"}},
+         "[C]\nA=1\n[D]\n[C]\nB=4\n"},
+        {"lines the reader cannot use are kept", "junk\n[C\nA=1\n[C]\nno equals\n",
+         {{"C", "A", "2"}},
+         "junk\n[C\nA=1\n[C]\nno equals\nA=2\n"},
+        {"a null value removes the key, a null key the section",
+         "[C]\nA=1\nB=2\n[D]\nX=1\n; d's note\n[E]\nY=1\n",
+         {{"C", "A", nullptr}, {"D", nullptr, nullptr}},
+         "[C]\nB=2\n[E]\nY=1\n"},
+        {"a write after a removal brings the section back", "[C]\nA=1\n",
+         {{"C", nullptr, nullptr}, {"C", "B", "2"}},
+         "[C]\nB=2\n"},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat_test::Reset();
+        unlink(file_.c_str());
+        if (c.before) Put(file_, c.before);
+        for (const WriteStep& w : c.writes) ASSERT_TRUE(Write(w.section, w.key, w.value));
+        ASSERT_TRUE(Flush());
+        EXPECT_EQ(Get(file_), c.after);
+    }
+}
+
+TEST_F(ProfileTest, WritesThatWouldBreakTheFileAreRefused) {
+    const std::vector<WriteStep> refused = {
+        {"C", "A", "1\nB=2"}, {"C", "A=B", "1"}, {"C", "[D]", "1"}, {"C", ";A", "1"},
+        {"C]", "A", "1"},     {"", "A", "1"},    {"C", "", "1"},    {nullptr, "A", "1"},
+    };
+    for (const WriteStep& w : refused) {
+        SCOPED_TRACE(std::string(w.section ? w.section : "(null)") + "/" + w.key + "=" + w.value);
+        EXPECT_FALSE(Write(w.section, w.key, w.value));
+    }
+    EXPECT_TRUE(Flush());   // nothing owed
+    EXPECT_EQ(access(file_.c_str(), F_OK), -1);
+}
+
+TEST_F(ProfileTest, AFlushStoppedBeforeTheRenameLeavesTheOldFile) {
+    const std::string old = "; mine\n[C]\nA=1\n";
+    Put(file_, old);
+    ASSERT_TRUE(Write("C", "A", "2"));
+    plat_test::StopNextFlushBeforeRename();
+    EXPECT_FALSE(Flush());
+    EXPECT_EQ(Get(file_), old);
+    // The new text was complete on disk beside it when the "crash" came.
+    std::string temp;
+    for (const std::string& name : Entries())
+        if (name != "wexa.INI") temp = dir_ + "/" + name;
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(Get(temp), "; mine\n[C]\nA=2\n");
+
+    // The writes are still owed, and the next flush delivers them.
+    EXPECT_EQ(Read("C", "A"), 2);
+    EXPECT_TRUE(Flush());
+    EXPECT_EQ(Get(file_), "; mine\n[C]\nA=2\n");
+}
+
+TEST_F(ProfileTest, AFolderThatCannotBeWrittenFailsAndKeepsTheWrites) {
+    // A file stands where the folder should be; even root cannot write there.
+    const std::string blocker = dir_ + "/sub";
+    Put(blocker, "not a folder");
+    file_ = blocker + "/wexa.INI";
+    ASSERT_TRUE(Write("C", "A", "4"));
+    EXPECT_FALSE(Flush());
+    EXPECT_EQ(Read("C", "A"), 4);
+
+    ASSERT_EQ(unlink(blocker.c_str()), 0);
+    ASSERT_EQ(mkdir(blocker.c_str(), 0755), 0);
+    EXPECT_TRUE(Flush());
+    EXPECT_EQ(Get(file_), "[C]\nA=4\n");
+}
+
+TEST_F(ProfileTest, FlushKeepsTheFilesModeAndItsSymbolicLink) {
+    const std::string target = dir_ + "/real.INI";
+    Put(target, "[C]\nA=1\n");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(symlink("real.INI", file_.c_str()), 0);
+    ASSERT_TRUE(Write("C", "A", "2"));
+    ASSERT_TRUE(Flush());
+
+    struct stat info;
+    ASSERT_EQ(lstat(file_.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(Get(target), "[C]\nA=2\n");
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(ProfileTest, TheFlushOfOneFileLeavesTheOthersOwed) {
+    const std::string other = dir_ + "/other.INI";
+    ASSERT_TRUE(Write("C", "A", "1"));
+    ASSERT_TRUE(WritePrivateProfileString("C", "A", "2", other.c_str()));
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(Get(file_), "[C]\nA=1\n");
+    EXPECT_EQ(access(other.c_str(), F_OK), -1);
+    EXPECT_EQ(GetPrivateProfileInt("C", "A", 0, other.c_str()), 2);
+}
+
+TEST_F(ProfileTest, WritesStillOwedReachTheDiskAtExit) {
+    Put(file_, "[C]\nA=1\n");
+    EXPECT_EXIT(
+        {
+            Write("C", "A", "9");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Get(file_), "[C]\nA=9\n");
+}
+
+TEST_F(ProfileTest, ResetForgetsOwedWrites) {
+    Put(file_, "[C]\nA=1\n");
+    ASSERT_TRUE(Write("C", "A", "9"));
+    plat_test::Reset();
+    EXPECT_EQ(Read("C", "A"), 1);
+    EXPECT_TRUE(Flush());
+    EXPECT_EQ(Get(file_), "[C]\nA=1\n");
+}
+
+}  // namespace
