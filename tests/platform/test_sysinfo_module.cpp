@@ -22,6 +22,7 @@ TEST_F(ModulePath, HandleOnlyForTheProgramsOwnName) {
         SCOPED_TRACE(name);
         EXPECT_NE(GetModuleHandle(name), 0);
     }
+    EXPECT_EQ(GetModuleHandle(nullptr), GetModuleHandle("WEXA.EXE")) << "null names the caller";
     for (const char* name : {"", "WEX", "WEXA.DLL", "WEXAX", "USER.EXE", "WEXA.EXE2"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(GetModuleHandle(name), 0);
