@@ -96,4 +96,29 @@ GdiCounts LiveGdiObjects();   // stock objects are not counted
 // disk and before the rename, as a crash there would; it returns FALSE.
 void StopNextFlushBeforeRename();
 
+// ---- Dialog controls -----------------------------------------------------
+// The user's actions on a dialog's controls, as the backend reports them.
+void ClickControl(HWND control);
+void ChooseComboEntry(HWND combo, int index);
+// A scroll bar request (SB_LINEUP ... SB_ENDSCROLL); the thumb position
+// counts for SB_THUMBPOSITION and SB_THUMBTRACK only.
+void ScrollRequest(HWND scrollBar, int code, int thumbPosition = 0);
+
+struct ControlInfo {
+    // "button", "defbutton", "radio", "groupbox", "text", "grayframe",
+    // "blackframe", "combobox" or "scrollbar"
+    std::string kind;
+    int id = 0;
+    std::string text;
+    RECT rect{};   // in the dialog's client area
+    std::vector<std::string> items;
+    int selection = -1;
+    bool checked = false;
+    int scrollMin = 0, scrollMax = 0, scrollPos = 0;
+};
+// False when control is not a live dialog control.
+bool ReadControl(HWND control, ControlInfo* info);
+// Whether the dialog got the three-dimensional look.
+bool DialogLook3d(HWND dialog);
+
 }  // namespace plat_test

@@ -75,6 +75,14 @@ public:
     virtual void messageBoxClosed(HWND box) = 0;
 
     virtual void beep(UINT type) = 0;
+
+    // The dialog font's (8-point sans-serif) average character width and
+    // height in pixels, from which dialog units are reckoned. The default
+    // is the headless backend's fixed font.
+    virtual void dialogFontMetrics(int* averageWidth, int* height) {
+        *averageWidth = 6;
+        *height = 13;
+    }
 };
 
 // The backend linked into this program.
