@@ -75,6 +75,8 @@ int TimerPeriod(HWND hwnd, UINT id);
 bool IsTopmost(HWND hwnd);
 int ActivationCount(HWND hwnd);   // times the window was activated
 int WindowCount();
+// Menus alive (bars, popups, system menu copies), so leaks show.
+int MenuCount();
 // The user sizing or moving the frame through the window manager.
 void UserPlaceWindow(HWND hwnd, int left, int top, int width, int height);
 // A right click, Shift+F10 or Menu key opens the system menu; this picks

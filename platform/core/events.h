@@ -31,8 +31,12 @@ void coreScrollRequest(HWND scrollBar, int code, int thumbPosition);
 
 // Read access for backends.
 const Surface* coreWindowSurface(HWND hwnd);   // client area pixels, null if none
+// Both rectangles in screen coordinates (the icon's while minimised).
 bool coreWindowInfo(HWND hwnd, RECT* windowRect, RECT* clientRect, std::string* text,
                     ShowState* state, bool* topmost);
+// A message box's text and MB_ type; its caption is the window text.
+// False when box is not an open message box.
+bool coreMessageBoxInfo(HWND box, std::string* text, UINT* type);
 std::string coreWindowClass(HWND hwnd);
 HWND coreWindowOwner(HWND hwnd);
 

@@ -1,13 +1,104 @@
-// The test controls of the headless backend.
-#include "platform/core/internal.h"
+// The test controls of the headless backend that concern the windowing
+// core, the clock and the loop.
+#include "platform/core/events.h"
+#include "platform/core/user_state.h"
+#include "platform/headless/headless_state.h"
+
+using plat::headless;
+using plat::user;
 
 namespace plat_test {
 
 void Reset() {
+    headless() = plat::HeadlessState{};
     plat::userReset();
     plat::gdiReset();
     plat::sysinfoReset();
     plat::profileReset();
+}
+
+void SetClockMs(uint64_t ms) { headless().clockMs = ms; }
+void AdvanceClockMs(uint64_t ms) { headless().clockMs += ms; }
+uint64_t ClockMs() { return headless().clockMs; }
+
+void SetScreenSize(int width, int height) {
+    headless().screenWidth = width;
+    headless().screenHeight = height;
+}
+
+void SetFrameExtents(int left, int right, int top, int bottom) {
+    headless().frame = plat::FrameExtents{left, right, top, bottom};
+}
+
+void SetIdleHook(std::function<void()> hook) { headless().idleHook = std::move(hook); }
+void SetModalHook(std::function<void(HWND box)> hook) { headless().modalHook = std::move(hook); }
+void DismissMessageBox(HWND box, int result) { plat::coreMessageBoxDismissed(box, result); }
+
+const std::vector<MessageBoxRecord>& MessageBoxes() { return headless().boxes; }
+const std::vector<UINT>& Beeps() { return headless().beeps; }
+
+int PumpMessages() {
+    // A window that never validates would paint for ever; stop somewhere.
+    constexpr int kLimit = 1000000;
+    int count = 0;
+    MSG msg;
+    while (count < kLimit && plat::nextMessage(&msg, 0, 0, 0, false)) {
+        if (msg.message == WM_QUIT) break;
+        plat::nextMessage(&msg, 0, 0, 0, true);
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+        ++count;
+    }
+    plat::flushSurfaces();
+    return count;
+}
+
+bool QuitPosted(int* exitCode) {
+    if (exitCode && user().quitPending) *exitCode = user().quitCode;
+    return user().quitPending;
+}
+
+void SetTimerLimit(int count) { user().timerLimit = count; }
+int TimerCount() { return static_cast<int>(user().timers.size()); }
+
+int TimerPeriod(HWND hwnd, UINT id) {
+    for (const plat::Timer& t : user().timers) {
+        if (t.hwnd == hwnd && t.id == id) return t.period;
+    }
+    return -1;
+}
+
+bool IsTopmost(HWND hwnd) {
+    const plat::Window* w = plat::findWindow(hwnd);
+    return w && w->topmost;
+}
+
+int ActivationCount(HWND hwnd) {
+    const plat::Window* w = plat::findWindow(hwnd);
+    return w ? w->activations : 0;
+}
+
+int WindowCount() { return static_cast<int>(user().windows.size()); }
+int MenuCount() { return static_cast<int>(user().menus.size()); }
+
+void UserPlaceWindow(HWND hwnd, int left, int top, int width, int height) {
+    RECT r;
+    r.left = static_cast<int16_t>(left);
+    r.top = static_cast<int16_t>(top);
+    r.right = static_cast<int16_t>(left + width);
+    r.bottom = static_cast<int16_t>(top + height);
+    plat::coreUserPlacedWindow(hwnd, r);
+}
+
+void ChooseFromNextPopup(UINT commandId) {
+    headless().popupChoiceSet = true;
+    headless().popupChoice = commandId;
+}
+
+uint32_t WindowPixel(HWND hwnd, int x, int y) {
+    const plat::Surface* s = plat::windowSurface(hwnd);
+    if (!s || x < 0 || y < 0 || x >= s->width || y >= s->height) return 0xFFFFFFFF;
+    return s->pixels[static_cast<size_t>(y) * static_cast<size_t>(s->width) + static_cast<size_t>(x)];
 }
 
 }  // namespace plat_test

@@ -1,0 +1,114 @@
+// What the backend reports: the window manager's placements, input, the
+// end of the session and answered boxes; and what backends may read.
+#include <algorithm>
+
+#include "platform/core/events.h"
+#include "platform/core/user_state.h"
+
+namespace plat {
+namespace {
+
+// A window whose top-level window has a message box open takes no input.
+bool inputBlocked(HWND hwnd) {
+    const Window* top = findWindow(topLevelOf(hwnd));
+    return !top || top->disabled > 0;
+}
+
+}  // namespace
+
+void coreUserPlacedWindow(HWND hwnd, const RECT& windowRect) {
+    Window* w = findWindow(hwnd);
+    if (!w || (w->style & WS_CHILD) || w->isMessageBox || w->minimized) return;
+    queryTrackingLimits(hwnd, true);
+    if (!(w = findWindow(hwnd))) return;
+    const int asked = windowRect.right - windowRect.left;
+    const int askedHeight = windowRect.bottom - windowRect.top;
+    const int width = std::min<int>(std::max<int>(asked, w->limits.ptMinTrackSize.x),
+                                    w->limits.ptMaxTrackSize.x);
+    const int height = std::min<int>(std::max<int>(askedHeight, w->limits.ptMinTrackSize.y),
+                                     w->limits.ptMaxTrackSize.y);
+    const FrameExtents f = frameOf(*w);
+    RECT client;
+    client.left = static_cast<int16_t>(windowRect.left + f.left);
+    client.top = static_cast<int16_t>(windowRect.top + f.top);
+    client.right = static_cast<int16_t>(std::max(windowRect.left + width - f.right, client.left + 0));
+    client.bottom = static_cast<int16_t>(std::max(windowRect.top + height - f.bottom, client.top + 0));
+    placeClient(hwnd, client, true);
+    // The window manager must learn that the size was held.
+    if (findWindow(hwnd) && (width != asked || height != askedHeight))
+        backend().windowRectChanged(hwnd);
+}
+
+void coreUserMinimized(HWND hwnd, bool minimized) {
+    const Window* w = findWindow(hwnd);
+    if (!w || !w->shownOnce) return;
+    setMinimized(hwnd, minimized, false);
+}
+
+void coreCloseRequested(HWND hwnd) {
+    if (!inputBlocked(hwnd)) PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void coreMouse(HWND hwnd, UINT message, int x, int y) {
+    if (!findWindow(hwnd) || inputBlocked(hwnd)) return;
+    PostMessage(hwnd, message, 0, MAKELPARAM(x, y));
+}
+
+void coreKey(HWND hwnd, UINT message, WORD virtualKey, bool shift) {
+    if (!findWindow(hwnd) || inputBlocked(hwnd)) return;
+    user().shiftDown = shift;
+    // Repeat count 1; key-down with Alt carries the context bit.
+    LPARAM lParam = 1;
+    if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) lParam |= 0x20000000;
+    PostMessage(hwnd, message, virtualKey, lParam);
+}
+
+void coreFocusChanged(HWND hwnd) {
+    if (hwnd && !findWindow(hwnd)) return;
+    setFocusWindow(hwnd, false);
+    if (!hwnd) user().active = 0;
+}
+
+void coreMessageBoxDismissed(HWND box, int result) { answerMessageBox(box, result); }
+
+// Controls belong to the dialog manager, which reports through these.
+void coreComboSelected(HWND, int) {}
+void coreButtonClicked(HWND) {}
+void coreScrollRequest(HWND, int, int) {}
+
+const Surface* coreWindowSurface(HWND hwnd) { return windowSurface(hwnd); }
+
+bool coreWindowInfo(HWND hwnd, RECT* windowRect, RECT* clientRect, std::string* text,
+                    ShowState* state, bool* topmost) {
+    const Window* w = findWindow(hwnd);
+    if (!w) return false;
+    if (windowRect) *windowRect = windowScreenRect(*w);
+    if (clientRect) *clientRect = clientScreenRect(*w);
+    if (text) *text = w->text;
+    if (state) {
+        *state = !w->visible ? ShowState::Hidden
+                             : (w->minimized ? ShowState::Minimized : ShowState::Normal);
+    }
+    if (topmost) *topmost = w->topmost;
+    return true;
+}
+
+std::string coreWindowClass(HWND hwnd) {
+    const Window* w = findWindow(hwnd);
+    return w ? w->className : std::string();
+}
+
+HWND coreWindowOwner(HWND hwnd) {
+    const Window* w = findWindow(hwnd);
+    return w ? w->owner : HWND(0);
+}
+
+bool coreMessageBoxInfo(HWND box, std::string* text, UINT* type) {
+    const Window* w = findWindow(box);
+    if (!w || !w->isMessageBox) return false;
+    if (text) *text = w->boxText;
+    if (type) *type = w->boxType;
+    return true;
+}
+
+}  // namespace plat

@@ -1,0 +1,106 @@
+// The backend for tests: no display, a clock that moves only when a test
+// moves it, and hooks where a person would act.
+#include "platform/core/events.h"
+#include "platform/headless/headless_state.h"
+#include "platform/user.h"
+
+namespace plat {
+namespace {
+
+class HeadlessBackend : public Backend {
+public:
+    bool open(std::string*) override { return true; }
+    void close() override {}
+    uint64_t nowMs() override { return headless().clockMs; }
+    void poll() override {}
+
+    // Only a message box's loop waits; its hook stands for the person
+    // looking at the box.
+    void wait(int) override {
+        HeadlessState& h = headless();
+        if (h.openBoxes.empty()) return;
+        const HWND box = h.openBoxes.back();
+        if (h.modalHook) {
+            auto hook = h.modalHook;
+            hook(box);
+        } else {
+            coreMessageBoxDismissed(box, IDOK);
+        }
+    }
+
+    void yield() override {
+        HeadlessState& h = headless();
+        if (!h.idleHook || h.inIdleHook) return;
+        h.inIdleHook = true;
+        auto hook = h.idleHook;   // the hook may replace itself
+        hook();
+        headless().inIdleHook = false;
+    }
+
+    void screenSize(int* width, int* height) override {
+        if (width) *width = headless().screenWidth;
+        if (height) *height = headless().screenHeight;
+    }
+    FrameExtents frameExtents(HWND) override { return headless().frame; }
+
+    void windowCreated(HWND) override {}
+    void windowDestroyed(HWND) override {}
+    void windowShowStateChanged(HWND, ShowState) override {}
+    void windowRectChanged(HWND) override {}
+    void windowTextChanged(HWND) override {}
+    void windowTopmostChanged(HWND, bool) override {}
+    void windowSizeLimitsChanged(HWND, int, int, int, int) override {}
+    void windowSurfaceChanged(HWND) override {}
+    void controlChanged(HWND) override {}
+    void setFocus(HWND) override {}
+    void beginMove(HWND) override {}
+    void beginSize(HWND) override {}
+
+    // The item a test chose, if the popup offers it and it can be chosen.
+    UINT trackPopupMenu(HMENU menu, HWND, int, int) override {
+        HeadlessState& h = headless();
+        if (!h.popupChoiceSet) return 0;
+        h.popupChoiceSet = false;
+        const UINT state = GetMenuState(menu, h.popupChoice, MF_BYCOMMAND);
+        if (state == 0xFFFF || (state & (MF_GRAYED | MF_DISABLED | MF_POPUP))) return 0;
+        return h.popupChoice;
+    }
+
+    void messageBoxOpened(HWND box) override {
+        HeadlessState& h = headless();
+        plat_test::MessageBoxRecord record;
+        record.owner = coreWindowOwner(box);
+        coreMessageBoxInfo(box, &record.text, &record.type);
+        coreWindowInfo(box, nullptr, nullptr, &record.caption, nullptr, nullptr);
+        record.ownerVisible = record.owner && IsWindowVisible(record.owner);
+        h.boxes.push_back(record);
+        h.openBoxes.push_back(box);
+        if (!h.modalHook) coreMessageBoxDismissed(box, IDOK);
+    }
+
+    void messageBoxClosed(HWND box) override {
+        auto& open = headless().openBoxes;
+        for (auto it = open.begin(); it != open.end(); ++it) {
+            if (*it == box) {
+                open.erase(it);
+                break;
+            }
+        }
+    }
+
+    void beep(UINT type) override { headless().beeps.push_back(type); }
+};
+
+}  // namespace
+
+HeadlessState& headless() {
+    static HeadlessState state;
+    return state;
+}
+
+Backend& backend() {
+    static HeadlessBackend instance;
+    return instance;
+}
+
+}  // namespace plat

@@ -1,0 +1,30 @@
+// The headless backend's own state: the test clock, the screen, the frame,
+// the hooks and what it recorded. Shared by its two files.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/core/backend.h"
+#include "platform/testing.h"
+
+namespace plat {
+
+struct HeadlessState {
+    uint64_t clockMs = 0;
+    int screenWidth = 1024;
+    int screenHeight = 768;
+    FrameExtents frame{4, 4, 23, 4};
+    std::function<void()> idleHook;
+    std::function<void(HWND)> modalHook;
+    bool inIdleHook = false;
+    std::vector<plat_test::MessageBoxRecord> boxes;
+    std::vector<UINT> beeps;
+    std::vector<HWND> openBoxes;   // innermost last
+    bool popupChoiceSet = false;
+    UINT popupChoice = 0;
+};
+
+HeadlessState& headless();
+
+}  // namespace plat
