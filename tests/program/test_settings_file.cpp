@@ -1,0 +1,287 @@
+// The settings file: which file, what loading makes of its text, and the
+// exact text saving leaves.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/kernel.h"
+#include "platform/testing.h"
+#include "platform/user.h"
+#include "settings/settings_file.h"
+#include "settings/settings_store.h"
+
+namespace {
+
+LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat_test::Reset();
+        char pattern[] = "/tmp/wexa-settings-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        ASSERT_EQ(mkdir((dir_ + "/bin").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((dir_ + "/home").c_str(), 0755), 0);
+        beside_ = dir_ + "/bin/wexa.INI";
+        perUser_ = dir_ + "/config/wexa/wexa.INI";
+        plat_test::SetModulePath(dir_ + "/bin/wexa");
+        setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
+        setenv("HOME", (dir_ + "/home").c_str(), 1);
+    }
+    void TearDown() override {
+        plat_test::Reset();
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+
+    static void Put(const std::string& path, const std::string& bytes) {
+        std::ofstream out(path, std::ios::binary);
+        out << bytes;
+    }
+    static std::string Get(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    HWND MakeWindow(bool minimised) {
+        WNDCLASS wc = {};
+        wc.lpfnWndProc = PlainProc;
+        wc.lpszClassName = "SettingsFileTest";
+        RegisterClass(&wc);
+        HWND window = CreateWindow("SettingsFileTest", "t", WS_OVERLAPPED, 0, 0, 150, 75, 0, 0, 0,
+                                   nullptr);
+        ShowWindow(window, minimised ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+        EXPECT_EQ(IsIconic(window) != 0, minimised);
+        return window;
+    }
+
+    std::string dir_, beside_, perUser_;
+};
+
+// Every value LoadSettings fills, in the order of the table.
+struct Loaded {
+    int16_t sampleSize, interval, front, rear, graphSelect, caption, fsr, graphType;
+    int16_t horizontal, vertical, height, width, stayOnTop;
+};
+
+Loaded Capture(const PositionRecord& p) {
+    return {GetSampleSize(),    GetSampleInterval(),     GetColorIndex(COLOR_FRONT),
+            GetColorIndex(COLOR_REAR), GetGraphSelect(), GetCaptionSelect(),
+            GetFSRLowWarn(),    GetGraphType(),          p.Horizontal,
+            p.Vertical,         p.Height,                p.Width,
+            p.StayOnTop};
+}
+
+void ExpectSame(const Loaded& got, const Loaded& want) {
+    EXPECT_EQ(got.sampleSize, want.sampleSize) << "SampleSize";
+    EXPECT_EQ(got.interval, want.interval) << "SampleInterval";
+    EXPECT_EQ(got.front, want.front) << "FrontColor";
+    EXPECT_EQ(got.rear, want.rear) << "RearColor";
+    EXPECT_EQ(got.graphSelect, want.graphSelect) << "GraphSelect";
+    EXPECT_EQ(got.caption, want.caption) << "CaptionSelect";
+    EXPECT_EQ(got.fsr, want.fsr) << "FSRLowWarn";
+    EXPECT_EQ(got.graphType, want.graphType) << "GraphType";
+    EXPECT_EQ(got.horizontal, want.horizontal) << "Horizontal";
+    EXPECT_EQ(got.vertical, want.vertical) << "Vertical";
+    EXPECT_EQ(got.height, want.height) << "Height";
+    EXPECT_EQ(got.width, want.width) << "Width";
+    EXPECT_EQ(got.stayOnTop, want.stayOnTop) << "StayOnTop";
+}
+
+const Loaded kDefaults = {60, 1, 0, 9, 0, 0, 15, 0, 0, 0, 75, 150, 0};
+
+struct LoadCase {
+    const char* name;
+    const char* text;   // null: no file
+    Loaded expected;
+};
+
+TEST_F(SettingsFileTest, LoadingTurnsTheFileIntoSettings) {
+    const std::vector<LoadCase> cases = {
+        {"first run without a file", nullptr, kDefaults},
+        {"every key",
+         "[Controls]\nSampleSize=120\nSampleInterval=10\nGraphSelect=0\nCaptionSelect=3\n"
+         "FSRLowWarn=25\nGraphType=1\nStayOnTop=1\n[Colors]\nFrontColor=13\nRearColor=2\n"
+         "[Position]\nHorizontal=200\nVertical=300\nHeight=90\nWidth=180\n",
+         {120, 10, 13, 2, 0, 3, 25, 1, 200, 300, 90, 180, 1}},
+        {"StayOnTop is read from Controls, not Position", "[Position]\nStayOnTop=1\n", kDefaults},
+        {"colours are clamped", "[Colors]\nFrontColor=40\nRearColor=-3\n",
+         {60, 1, 19, 0, 0, 0, 15, 0, 0, 0, 75, 150, 0}},
+        {"negative and 16-bit wrapped positions reach the record unchanged",
+         "[Position]\nHorizontal=-30\nVertical=-5\nWidth=40000\n",
+         {60, 1, 0, 9, 0, 0, 15, 0, -30, -5, 75, -25536, 0}},
+        {"interval 0 becomes 1", "[Controls]\nSampleInterval=0\n",
+         {60, 1, 0, 9, 0, 0, 15, 0, 0, 0, 75, 150, 0}},
+        {"negative interval becomes 1", "[Controls]\nSampleInterval=-5\n",
+         {60, 1, 0, 9, 0, 0, 15, 0, 0, 0, 75, 150, 0}},
+        {"interval 65 is kept", "[Controls]\nSampleInterval=65\n",
+         {60, 65, 0, 9, 0, 0, 15, 0, 0, 0, 75, 150, 0}},
+        {"interval 66 becomes 65", "[Controls]\nSampleInterval=66\n",
+         {60, 65, 0, 9, 0, 0, 15, 0, 0, 0, 75, 150, 0}},
+        {"interval 40000 is negative in 16 bits and becomes 1", "[Controls]\nSampleInterval=40000\n",
+         {60, 1, 0, 9, 0, 0, 15, 0, 0, 0, 75, 150, 0}},
+        {"garbage gives defaults, leading digits are read",
+         "[Controls]\nSampleSize=abc\nFSRLowWarn=20%\nGraphType\n\x01\xff\n[Position]\nHeight=12px\n",
+         {60, 1, 0, 9, 0, 0, 20, 0, 0, 0, 12, 150, 0}},
+        {"hand-edited: any case, blanks, CR LF",
+         "[ controls ]\r\n  sampleinterval = 5 \r\n[COLORS]\r\nfrontcolor=4\r\n",
+         {60, 5, 4, 9, 0, 0, 15, 0, 0, 0, 75, 150, 0}},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(beside_.c_str());
+        if (c.text) Put(beside_, c.text);
+        PositionRecord position = {1, 2, 3, 4, 5};
+        LoadSettings(&position);
+        EXPECT_EQ(std::string(IniPath), beside_);
+        ExpectSame(Capture(position), c.expected);
+    }
+}
+
+const char kFreshSave[] =
+    "[Controls]\nSampleInterval=1\nGraphSelect=0\nCaptionSelect=0\nFSRLowWarn=15\n"
+    "GraphType=0\nStayOnTop=0\nSampleSize=60\n\n[Colors]\nFrontColor=0\nRearColor=9\n\n"
+    "[Position]\nHorizontal=0\nVertical=0\nHeight=75\nWidth=150\n";
+
+TEST_F(SettingsFileTest, FirstSaveWritesEveryKeyInOrder) {
+    PositionRecord position;
+    LoadSettings(&position);
+    SaveSettings(MakeWindow(false), &position);
+    EXPECT_EQ(Get(beside_), kFreshSave);
+}
+
+TEST_F(SettingsFileTest, SaveWritesSixteenBitValuesAsSignedDecimal) {
+    PositionRecord position;
+    LoadSettings(&position);
+    position.Horizontal = -30;
+    position.Width = static_cast<int16_t>(40000);
+    position.StayOnTop = 1;
+    SetFSRLowWarn(static_cast<int16_t>(0x8000));
+    SetSampleSize(-1);
+    SaveSettings(MakeWindow(false), &position);
+    EXPECT_EQ(Get(beside_),
+              "[Controls]\nSampleInterval=1\nGraphSelect=0\nCaptionSelect=0\nFSRLowWarn=-32768\n"
+              "GraphType=0\nStayOnTop=1\nSampleSize=-1\n\n[Colors]\nFrontColor=0\nRearColor=9\n\n"
+              "[Position]\nHorizontal=-30\nVertical=0\nHeight=75\nWidth=-25536\n");
+}
+
+TEST_F(SettingsFileTest, WhatLoadingMendedIsWrittenBackAsUsed) {
+    Put(beside_, "[Controls]\nSampleInterval=0\n[Colors]\nFrontColor=40\nRearColor=-3\n");
+    PositionRecord position;
+    LoadSettings(&position);
+    SaveSettings(MakeWindow(false), &position);
+    PositionRecord again;
+    LoadSettings(&again);
+    EXPECT_EQ(GetPrivateProfileInt("Controls", "SampleInterval", -1, IniPath), 1);
+    EXPECT_EQ(GetPrivateProfileInt("Colors", "FrontColor", -1, IniPath), 19);
+    EXPECT_EQ(GetPrivateProfileInt("Colors", "RearColor", -1, IniPath), 0);
+}
+
+TEST_F(SettingsFileTest, MinimisedSaveKeepsPlacementAndSampleSizeAndTheUsersLines) {
+    Put(beside_,
+        "; my gauge\n[Controls]\nSampleInterval=5\nSampleSize=30\n[Position]\nHorizontal=11\n"
+        "Vertical=-22\nHeight=33\nWidth=44\n[Mine]\nNote=1\n");
+    PositionRecord position;
+    LoadSettings(&position);
+    // What closing an iconic window captures: the icon's rectangle.
+    position = {500, 600, 32, 32, 1};
+    SetSampleInterval(2, 0);
+    SetSampleSize(99);
+    SetGraphType(1);
+    SaveSettings(MakeWindow(true), &position);
+    EXPECT_EQ(Get(beside_),
+              "; my gauge\n[Controls]\nSampleInterval=2\nSampleSize=30\nGraphSelect=0\n"
+              "CaptionSelect=0\nFSRLowWarn=15\nGraphType=1\nStayOnTop=1\n[Position]\n"
+              "Horizontal=11\nVertical=-22\nHeight=33\nWidth=44\n[Mine]\nNote=1\n\n[Colors]\n"
+              "FrontColor=0\nRearColor=9\n");
+}
+
+struct PathCase {
+    const char* program;   // under the test folder
+    const char* ini;       // expected IniPath, under the test folder
+};
+
+TEST_F(SettingsFileTest, TheFileIsNamedAfterTheProgram) {
+    ASSERT_EQ(mkdir((dir_ + "/my.tools").c_str(), 0755), 0);
+    const std::vector<PathCase> cases = {
+        {"/bin/wexa", "/bin/wexa.INI"},
+        {"/bin/WEXA.EXE", "/bin/WEXA.INI"},
+        {"/bin/wexa.bin", "/bin/wexa.INI"},
+        {"/bin/wexa.sh", "/bin/wexa.sh.INI"},          // not a four-character extension
+        {"/bin/wexa-1.2.3", "/bin/wexa-1.2.3.INI"},
+        {"/bin/.exe", "/bin/.exe.INI"},                // a name, not an extension
+        {"/my.tools/wexa", "/my.tools/wexa.INI"},      // a dot in the folder is no extension
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.program);
+        plat_test::SetModulePath(dir_ + c.program);
+        EXPECT_EQ(BuildIniPath("WEXA.EXE"), IniPath);
+        EXPECT_EQ(std::string(IniPath), dir_ + c.ini);
+    }
+}
+
+TEST_F(SettingsFileTest, AProgramFolderThatCannotBeWrittenGivesThePerUserFile) {
+    Put(dir_ + "/file", "a file where a folder should be");
+    ASSERT_EQ(mkdir((dir_ + "/taken").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir_ + "/taken/wexa.INI").c_str(), 0755), 0);
+    const std::vector<std::string> programs = {
+        dir_ + "/file/wexa",      // the folder is a file: even root cannot write there
+        dir_ + "/missing/wexa",   // no such folder
+        dir_ + "/taken/wexa",     // the settings file's name is taken by a folder
+    };
+    for (const std::string& program : programs) {
+        SCOPED_TRACE(program);
+        plat_test::SetModulePath(program);
+        BuildIniPath("WEXA.EXE");
+        EXPECT_EQ(std::string(IniPath), perUser_);
+    }
+}
+
+TEST_F(SettingsFileTest, AFailedPathQueryGivesThePerUserFile) {
+    BuildIniPath("OTHER.EXE");   // no such module: its path cannot be had
+    EXPECT_EQ(std::string(IniPath), perUser_);
+}
+
+TEST_F(SettingsFileTest, ThePerUserFileFollowsXdgConfigHomeOrHome) {
+    plat_test::SetModulePath(dir_ + "/missing/wexa");
+    unsetenv("XDG_CONFIG_HOME");
+    BuildIniPath("WEXA.EXE");
+    EXPECT_EQ(std::string(IniPath), dir_ + "/home/.config/wexa/wexa.INI");
+    setenv("XDG_CONFIG_HOME", "relative/config", 1);   // not absolute: ignored
+    BuildIniPath("WEXA.EXE");
+    EXPECT_EQ(std::string(IniPath), dir_ + "/home/.config/wexa/wexa.INI");
+}
+
+TEST_F(SettingsFileTest, SavingToThePerUserFileCreatesItsPrivateFolder) {
+    plat_test::SetModulePath(dir_ + "/missing/wexa");
+    PositionRecord position;
+    LoadSettings(&position);
+    ASSERT_EQ(std::string(IniPath), perUser_);
+    SaveSettings(MakeWindow(false), &position);
+    EXPECT_EQ(Get(perUser_), kFreshSave);
+    struct stat info;
+    ASSERT_EQ(stat((dir_ + "/config/wexa").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(SettingsFileTest, SavingUsesThePathChosenAtLoading) {
+    PositionRecord position;
+    LoadSettings(&position);
+    // The program's folder changing under a running program moves nothing.
+    plat_test::SetModulePath(dir_ + "/missing/wexa");
+    SaveSettings(MakeWindow(false), &position);
+    EXPECT_EQ(Get(beside_), kFreshSave);
+    EXPECT_EQ(access(perUser_.c_str(), F_OK), -1);
+}
+
+}  // namespace
