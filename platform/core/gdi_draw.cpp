@@ -1,0 +1,198 @@
+// Drawing: the current position and lines, pattern fills, block copies
+// and single pixels. Everything is clipped to the target pixel by pixel,
+// so no coordinate, however far off, reaches outside a surface.
+#include <algorithm>
+#include <vector>
+
+#include "platform/core/gdi_state.h"
+
+using namespace plat::gdi;
+
+namespace {
+
+constexpr COLORREF kInvalidColor = 0xFFFFFFFF;
+
+COLORREF toColorRef(uint32_t pixel) {
+    return ((pixel >> 16) & 0xFF) | (pixel & 0xFF00) | ((pixel & 0xFF) << 16);
+}
+
+// The half-open range [*first, *last) of i in [0, count) for which
+// origin + step * i lies in [0, limit); step is +1 or -1.
+void clipSteps(int64_t origin, int step, int64_t limit, int64_t count, int64_t* first, int64_t* last) {
+    int64_t lo, hi;
+    if (step > 0) {
+        lo = -origin;
+        hi = limit - origin;
+    } else {
+        lo = origin - limit + 1;
+        hi = origin + 1;
+    }
+    *first = std::max<int64_t>(lo, 0);
+    *last = std::min<int64_t>(hi, count);
+}
+
+// A window context notes that drawing reached its window.
+void noteDrawn(Dc& dc) {
+    if (dc.window) dc.drawn = true;
+}
+
+// Fills the rectangle, clipped, with one pixel value; true if any pixel
+// was set.
+bool fill(plat::Surface& s, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t pixel) {
+    left = std::max<int64_t>(left, 0);
+    top = std::max<int64_t>(top, 0);
+    right = std::min<int64_t>(right, s.width);
+    bottom = std::min<int64_t>(bottom, s.height);
+    if (left >= right || top >= bottom) return false;
+    for (int64_t y = top; y < bottom; ++y) {
+        uint32_t* row = &s.pixels[static_cast<size_t>(y * s.width)];
+        std::fill(row + left, row + right, pixel);
+    }
+    return true;
+}
+
+}  // namespace
+
+DWORD MoveTo(HDC dc, int x, int y) {
+    Dc* d = findDc(dc);
+    if (!d) return 0;
+    const DWORD previous = static_cast<DWORD>(MAKELONG(d->x, d->y));
+    d->x = x;
+    d->y = y;
+    return previous;
+}
+
+// The walk: n = the larger of |dx| and |dy| steps along that (major) axis,
+// x when they are equal. Step i (0 <= i < n) sets the pixel at major offset
+// i and minor offset round(i * |dminor| / |dmajor|), a half rounding toward
+// the start point; the end pixel (step n) is never set. So a vertical or
+// horizontal line sets the n pixels from its start up to its end, and every
+// line is connected and the same on every call.
+BOOL LineTo(HDC dc, int x, int y) {
+    Dc* d = findDc(dc);
+    if (!d) return FALSE;
+    const int64_t x0 = d->x, y0 = d->y;
+    d->x = x;
+    d->y = y;
+    const Object* pen = findObject(d->pen);
+    const Target t = targetOf(*d);
+    if (!pen || pen->hollow || !t.surface) return TRUE;
+
+    const int64_t dx = x - x0, dy = y - y0;
+    const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    const int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    const int64_t n = major < 0 ? -major : major;
+    if (n == 0) return TRUE;
+    const int64_t minorLength = minor < 0 ? -minor : minor;
+    const int majorStep = major < 0 ? -1 : 1, minorStep = minor < 0 ? -1 : 1;
+    const int64_t majorOrigin = xMajor ? x0 : y0, minorOrigin = xMajor ? y0 : x0;
+    const int64_t majorLimit = xMajor ? t.surface->width : t.surface->height;
+    const int64_t minorLimit = xMajor ? t.surface->height : t.surface->width;
+
+    int64_t first, last;
+    clipSteps(majorOrigin, majorStep, majorLimit, n, &first, &last);
+    const uint32_t pixel = onTarget(pen->pixel, t.mono);
+    bool any = false;
+    for (int64_t i = first; i < last; ++i) {
+        // Wide enough for the products of far-off coordinates.
+        const __int128 twice = static_cast<__int128>(2) * i * minorLength;
+        const int64_t offset = static_cast<int64_t>((twice + n - 1) / (2 * static_cast<__int128>(n)));
+        const int64_t m = minorOrigin + minorStep * offset;
+        if (m < 0 || m >= minorLimit) continue;
+        const int64_t along = majorOrigin + majorStep * i;
+        const int64_t px = xMajor ? along : m, py = xMajor ? m : along;
+        t.surface->pixels[static_cast<size_t>(py * t.surface->width + px)] = pixel;
+        any = true;
+    }
+    if (any) noteDrawn(*d);
+    return TRUE;
+}
+
+// A negative width or height reaches left of x or above y.
+BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+    Dc* d = findDc(dc);
+    if (!d) return FALSE;
+    const Target t = targetOf(*d);
+    if (!t.surface) return FALSE;
+    uint32_t pixel;
+    switch (rop) {
+        case BLACKNESS: pixel = 0; break;
+        case WHITENESS: pixel = 0xFFFFFF; break;
+        case PATCOPY: {
+            const Object* brush = findObject(d->brush);
+            if (!brush) return FALSE;
+            if (brush->hollow) return TRUE;
+            pixel = onTarget(brush->pixel, t.mono);
+            break;
+        }
+        default: return FALSE;
+    }
+    int64_t left = x, top = y, right = static_cast<int64_t>(x) + width,
+            bottom = static_cast<int64_t>(y) + height;
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    if (fill(*t.surface, left, top, right, bottom, pixel)) noteDrawn(*d);
+    return TRUE;
+}
+
+// SRCCOPY copies the pixels that lie inside both the source and the
+// destination; the rest of the destination keeps its pixels. Into a
+// monochrome target white stays white and every other colour turns black;
+// a monochrome source is already black and white. BLACKNESS, WHITENESS
+// and PATCOPY ignore the source, as PatBlt does.
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop) {
+    if (rop != SRCCOPY) return PatBlt(dest, x, y, width, height, rop);
+    Dc* d = findDc(dest);
+    Dc* s = findDc(src);
+    if (!d || !s) return FALSE;
+    const Target to = targetOf(*d), from = targetOf(*s);
+    if (!to.surface || !from.surface) return FALSE;
+    if (width <= 0 || height <= 0) return TRUE;
+
+    const int64_t colFirst = std::max<int64_t>({0, -static_cast<int64_t>(x), -static_cast<int64_t>(srcX)});
+    const int64_t colLast = std::min<int64_t>({width, static_cast<int64_t>(to.surface->width) - x,
+                                               static_cast<int64_t>(from.surface->width) - srcX});
+    const int64_t rowFirst = std::max<int64_t>({0, -static_cast<int64_t>(y), -static_cast<int64_t>(srcY)});
+    const int64_t rowLast = std::min<int64_t>({height, static_cast<int64_t>(to.surface->height) - y,
+                                               static_cast<int64_t>(from.surface->height) - srcY});
+    if (colFirst >= colLast || rowFirst >= rowLast) return TRUE;
+
+    // Read the whole source block first: source and destination may overlap.
+    const int64_t cols = colLast - colFirst, rows = rowLast - rowFirst;
+    std::vector<uint32_t> block(static_cast<size_t>(cols * rows));
+    for (int64_t r = 0; r < rows; ++r) {
+        const uint32_t* row = &from.surface->pixels[static_cast<size_t>(
+            (srcY + rowFirst + r) * from.surface->width + srcX + colFirst)];
+        std::copy(row, row + cols, block.begin() + r * cols);
+    }
+    for (int64_t r = 0; r < rows; ++r) {
+        uint32_t* row = &to.surface->pixels[static_cast<size_t>(
+            (y + rowFirst + r) * to.surface->width + x + colFirst)];
+        for (int64_t c = 0; c < cols; ++c) row[c] = onTarget(block[static_cast<size_t>(r * cols + c)], to.mono);
+    }
+    noteDrawn(*d);
+    return TRUE;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+    Dc* d = findDc(dc);
+    if (!d) return kInvalidColor;
+    const Target t = targetOf(*d);
+    if (!t.surface || x < 0 || y < 0 || x >= t.surface->width || y >= t.surface->height)
+        return kInvalidColor;
+    return toColorRef(t.surface->pixels[static_cast<size_t>(y) * t.surface->width + x]);
+}
+
+// Returns the colour the pixel got, which on a monochrome target may
+// differ from the one asked for.
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
+    Dc* d = findDc(dc);
+    if (!d) return kInvalidColor;
+    const Target t = targetOf(*d);
+    if (!t.surface || x < 0 || y < 0 || x >= t.surface->width || y >= t.surface->height)
+        return kInvalidColor;
+    const uint32_t pixel = onTarget(plat::colorToPixel(color), t.mono);
+    t.surface->pixels[static_cast<size_t>(y) * t.surface->width + x] = pixel;
+    noteDrawn(*d);
+    return toColorRef(pixel);
+}

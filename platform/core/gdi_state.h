@@ -1,0 +1,75 @@
+// What the drawing library's files share: the object and context tables,
+// one handle space for both, and the surface a context draws on.
+#pragma once
+
+#include <map>
+
+#include "platform/core/internal.h"
+#include "platform/gdi.h"
+
+namespace plat {
+namespace gdi {
+
+enum class Kind { Pen, Brush, Bitmap };
+
+struct Object {
+    Kind kind = Kind::Pen;
+    bool stock = false;
+    bool hollow = false;        // the null pen and null brush draw nothing
+    uint32_t pixel = 0;         // pen and brush colour, 0x00RRGGBB
+    bool mono = false;          // bitmaps: black and white only
+    Surface bits;               // bitmaps
+    int selections = 0;         // contexts holding it (stock objects too)
+    HDC owner = 0;              // bitmaps: the memory context holding it
+};
+
+struct Dc {
+    bool window = false;        // from GetDC, else a memory context
+    HWND hwnd = 0;
+    HGDIOBJ pen = 0, brush = 0, bitmap = 0;
+    int x = 0, y = 0;           // current position
+    bool drawn = false;         // a pixel reached the window since GetDC
+};
+
+struct State {
+    std::map<HANDLE, Object> objects;   // stock ones included
+    std::map<HANDLE, Dc> dcs;
+    HANDLE next = 0;                    // where the handle search resumes
+};
+
+State& state();
+
+// Stock objects live at fixed handles below the allocated range.
+constexpr HANDLE kStockBase = 0x0010;   // + the stock index, 0..8
+constexpr HANDLE kDefaultBitmap = 0x0019;   // the memory contexts' 1 x 1 monochrome bitmap
+
+// A handle not naming a live object or context; 0 when all are taken.
+HANDLE newHandle();
+Object* findObject(HGDIOBJ handle);
+Dc* findDc(HDC handle);
+
+// Puts object into dc in place of the one of its kind; the previous one.
+HGDIOBJ select(Dc& dc, HDC handle, HGDIOBJ object);
+// Takes every selected object out of dc (the context is going away).
+void deselectAll(Dc& dc);
+
+// The pixels a context draws on: the window's client surface or the
+// selected bitmap; null when the window is gone.
+struct Target {
+    Surface* surface = nullptr;
+    bool mono = false;
+};
+Target targetOf(const Dc& dc);
+
+// A colour as it lands on a target: on a monochrome one, white stays
+// white and every other colour is black.
+inline uint32_t onTarget(uint32_t pixel, bool mono) {
+    if (!mono) return pixel & 0x00FFFFFFu;
+    return (pixel & 0x00FFFFFFu) == 0x00FFFFFFu ? 0x00FFFFFFu : 0;
+}
+
+// Largest bitmap made, in pixels; beyond it creation fails.
+constexpr int64_t kMaxBitmapPixels = 16 * 1024 * 1024;
+
+}  // namespace gdi
+}  // namespace plat
