@@ -29,11 +29,6 @@ static const DialogItemTemplate ControlItems[] = {
     {-1, "STATIC", CHILD | SS_GRAYFRAME, "", 1, 33, 87, 11},
 };
 
-const DialogResource ControlDialogResource = {
-    "CONTROL", "WEXA Controls", DIALOG_STYLE, 0, 0, 186, 102, 8, "MS Sans Serif",
-    ControlItems, sizeof ControlItems / sizeof ControlItems[0],
-};
-
 static const DialogItemTemplate ColorItems[] = {
     {IDC_COLOR_OK, "BUTTON", CHILD | BS_DEFPUSHBUTTON | WS_TABSTOP, "OK", 41, 70, 37, 14},
     {IDC_PREVIEW, "STATIC", CHILD | SS_BLACKFRAME, "", 44, 36, 31, 16},
@@ -45,16 +40,17 @@ static const DialogItemTemplate ColorItems[] = {
     {-1, "STATIC", CHILD | SS_GRAYFRAME, "", 66, 4, 49, 14},
 };
 
-const DialogResource ColorDialogResource = {
-    "COLOR", "WEXA Color Controls", DIALOG_STYLE, 0, 0, 119, 96, 8, "MS Sans Serif",
-    ColorItems, sizeof ColorItems / sizeof ColorItems[0],
-};
-
 static const DialogItemTemplate CopyrightItems[] = {
     {IDC_ABOUT_OK, "BUTTON", CHILD | BS_DEFPUSHBUTTON | WS_TABSTOP, "OK", 61, 208, 50, 14},
 };
 
-const DialogResource CopyrightDialogResource = {
-    "COPYRIGHT", "WEXA Copyright", DIALOG_STYLE, 0, 0, 165, 226, 8, "MS Sans Serif",
-    CopyrightItems, sizeof CopyrightItems / sizeof CopyrightItems[0],
+#define COUNT(items) (int)(sizeof items / sizeof items[0])
+
+const DialogResource OptionDialogResources[OPTION_DIALOG_COUNT] = {
+    {"CONTROL", "WEXA Controls", DIALOG_STYLE, 0, 0, 186, 102, 8, "MS Sans Serif",
+     ControlItems, COUNT(ControlItems)},
+    {"COLOR", "WEXA Color Controls", DIALOG_STYLE, 0, 0, 119, 96, 8, "MS Sans Serif",
+     ColorItems, COUNT(ColorItems)},
+    {"COPYRIGHT", "WEXA Copyright", DIALOG_STYLE, 0, 0, 165, 226, 8, "MS Sans Serif",
+     CopyrightItems, COUNT(CopyrightItems)},
 };

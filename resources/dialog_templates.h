@@ -4,8 +4,8 @@
 
 #include "platform/resource.h"
 
-extern const DialogResource ControlDialogResource;     // "CONTROL"
-extern const DialogResource ColorDialogResource;       // "COLOR"
-extern const DialogResource CopyrightDialogResource;   // "COPYRIGHT"
+// "CONTROL", "COLOR" and "COPYRIGHT", in that order.
+#define OPTION_DIALOG_COUNT 3
+extern const DialogResource OptionDialogResources[OPTION_DIALOG_COUNT];
 extern const BitmapResource CopyrightBitmapResource;   // "COPYRIGHT"
 extern const IconResource EkgIconResource;             // "EKG"

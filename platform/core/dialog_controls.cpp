@@ -138,7 +138,9 @@ LRESULT controlWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 ControlState* controlState(HWND control) {
     auto it = g_controls.find(control);
     if (it == g_controls.end()) return nullptr;
-    if (!isWindow(control)) {   // forgotten by a reset
+    // A handle that a reset forgot, or that a new window of another kind
+    // took over, has no control behind it any more.
+    if (!isWindow(control) || !sameClass(coreWindowClass(control), classNameOf(it->second.kind))) {
         g_controls.erase(it);
         return nullptr;
     }

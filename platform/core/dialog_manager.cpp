@@ -146,10 +146,16 @@ LRESULT dialogWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+bool sameClass(const std::string& className, const char* name) {
+    return strcasecmp(className.c_str(), name) == 0;
+}
+
 DialogState* dialogState(HWND dialog) {
     auto it = g_dialogs.find(dialog);
     if (it == g_dialogs.end()) return nullptr;
-    if (!isWindow(dialog)) {   // forgotten by a reset
+    // A handle that a reset forgot, or that a new window of another kind
+    // took over, has no dialog behind it any more.
+    if (!isWindow(dialog) || !sameClass(coreWindowClass(dialog), kDialogClass)) {
         g_dialogs.erase(it);
         return nullptr;
     }

@@ -41,6 +41,8 @@ ControlState* controlState(HWND control);
 // a dialog unit is a quarter of the one and an eighth of the other.
 void dialogFontMetrics(int* averageWidth, int* height);
 
+bool sameClass(const std::string& className, const char* name);   // case-blind
+
 // Registers the dialog class and the control classes (again after a reset).
 void registerDialogClasses();
 void registerControlClasses();
