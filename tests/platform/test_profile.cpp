@@ -146,6 +146,11 @@ TEST_F(ProfileTest, ADirectoryGivesDefaultsAndCannotBeFlushed) {
     EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
+TEST_F(ProfileTest, AFifoInTheFilesPlaceDoesNotStallTheReader) {
+    ASSERT_EQ(mkfifo(file_.c_str(), 0644), 0);
+    EXPECT_EQ(Read("C", "A"), kDefault);
+}
+
 TEST_F(ProfileTest, ReadsSeeWritesBeforeTheFlush) {
     Put(file_, "[C]\nA=1\nB=2\n");
     ASSERT_TRUE(Write("c", "a", "7"));
