@@ -1,0 +1,145 @@
+// Window contexts: drawing onto the client surface, clipped to it, copies
+// to and from memory, and one presentation when the context is released.
+#include "platform/core/user_state.h"
+#include "platform/user.h"
+#include "tests/platform/test_gdi_fixture.h"
+
+namespace {
+
+LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// A shown window whose client area is 142 x 48 (the default frame).
+class WindowDcTest : public GdiTest {
+protected:
+    void SetUp() override {
+        GdiTest::SetUp();
+        WNDCLASS wc{};
+        wc.lpfnWndProc = PlainProc;
+        wc.hInstance = 1;
+        wc.lpszClassName = "GdiTestWindow";
+        ASSERT_TRUE(RegisterClass(&wc));
+        hwnd = CreateWindow("GdiTestWindow", "Test", WS_CAPTION | WS_THICKFRAME, 0, 0, 150, 75, 0, 0, 1,
+                            nullptr);
+        ASSERT_NE(hwnd, 0);
+        ShowWindow(hwnd, SW_SHOWNORMAL);
+        plat_test::PumpMessages();
+        ASSERT_EQ(plat_test::WindowPixel(hwnd, 141, 47), 0u);
+        ASSERT_EQ(plat_test::WindowPixel(hwnd, 142, 0), 0xFFFFFFFFu);
+    }
+    // Whether the backend is owed a presentation of the window.
+    bool PresentPending() const { return plat::findWindow(hwnd)->surfaceDirty; }
+    HWND hwnd = 0;
+};
+
+TEST_F(WindowDcTest, DrawsOnTheClientSurfaceFromItsTopLeft) {
+    const HDC dc = GetDC(hwnd);
+    ASSERT_NE(dc, 0);
+    SelectObject(dc, CreateSolidBrush(PALETTEINDEX(9)));
+    EXPECT_TRUE(PatBlt(dc, -5, -5, 1000, 1000, PATCOPY)) << "clipped to the client area";
+    MoveTo(dc, 0, 1);
+    LineTo(dc, 3, 1);   // the black pen a window context starts with
+    SetPixel(dc, 141, 47, RGB(0x12, 0x34, 0x56));
+
+    EXPECT_EQ(plat_test::WindowPixel(hwnd, 0, 0), 0xA6CAF0u);
+    EXPECT_EQ(plat_test::WindowPixel(hwnd, 140, 47), 0xA6CAF0u);
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(plat_test::WindowPixel(hwnd, x, 1), 0u) << x;
+    EXPECT_EQ(plat_test::WindowPixel(hwnd, 3, 1), 0xA6CAF0u) << "the end pixel";
+    EXPECT_EQ(plat_test::WindowPixel(hwnd, 141, 47), 0x123456u);
+    EXPECT_EQ(GetPixel(dc, 141, 47), RGB(0x12, 0x34, 0x56));
+    EXPECT_EQ(GetPixel(dc, 142, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(GetPixel(dc, 0, -1), 0xFFFFFFFFu);
+    EXPECT_EQ(ReleaseDC(hwnd, dc), 1);
+}
+
+// The painter's round trip: draw off-screen, copy to the window in one
+// block; and the other way, from the window into memory.
+TEST_F(WindowDcTest, CopiesBetweenTheWindowAndMemory) {
+    const HDC window = GetDC(hwnd);
+    const HDC picture = CreateCompatibleDC(window);
+    const HBITMAP bitmap = CreateCompatibleBitmap(window, 142, 48);
+    const HGDIOBJ oldBitmap = SelectObject(picture, bitmap);
+    SelectObject(window, GetStockObject(WHITE_PEN));
+    EXPECT_EQ(SelectObject(window, bitmap), 0) << "bitmaps go into memory contexts only";
+    SetPixel(picture, 7, 8, PALETTEINDEX(17));
+    EXPECT_TRUE(BitBlt(window, 0, 0, 142, 48, picture, 0, 0, SRCCOPY));
+    EXPECT_EQ(plat_test::WindowPixel(hwnd, 7, 8), 0xFF00FFu) << "a colour bitmap keeps colour";
+    EXPECT_EQ(plat_test::WindowPixel(hwnd, 8, 8), 0u);
+
+    SetPixel(window, 137, 40, RGB(1, 2, 3));
+    PatBlt(picture, 0, 0, 142, 48, WHITENESS);
+    EXPECT_TRUE(BitBlt(picture, 0, 0, 12, 10, window, 132, 35, SRCCOPY));
+    EXPECT_EQ(GetPixel(picture, 5, 5), RGB(1, 2, 3));
+    EXPECT_EQ(GetPixel(picture, 9, 6), RGB(0, 0, 0)) << "copied from the window";
+    EXPECT_EQ(GetPixel(picture, 10, 5), RGB(255, 255, 255)) << "past the window's right edge";
+
+    SelectObject(picture, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(picture);
+    ReleaseDC(hwnd, window);
+    EXPECT_EQ(plat_test::LiveGdiObjects().total(), 0);
+}
+
+// Drawing stays off the screen until the context is released, so the
+// backend is told once and presents one finished picture.
+TEST_F(WindowDcTest, ReleaseDcPresentsOnceAndOnlyIfSomethingWasDrawn) {
+    ASSERT_FALSE(PresentPending());
+    HDC dc = GetDC(hwnd);
+    PatBlt(dc, 0, 0, 142, 48, WHITENESS);
+    MoveTo(dc, 0, 0);
+    LineTo(dc, 50, 20);
+    EXPECT_FALSE(PresentPending()) << "not while drawing";
+    EXPECT_EQ(ReleaseDC(hwnd, dc), 1);
+    EXPECT_TRUE(PresentPending());
+    plat_test::PumpMessages();
+    EXPECT_FALSE(PresentPending()) << "presented";
+
+    dc = GetDC(hwnd);
+    GetPixel(dc, 1, 1);
+    MoveTo(dc, -10, -10);
+    LineTo(dc, -10, 30);   // wholly outside: nothing reaches the window
+    ReleaseDC(hwnd, dc);
+    EXPECT_FALSE(PresentPending()) << "nothing was drawn";
+}
+
+TEST_F(WindowDcTest, ContextsAreCountedUntilReleasedToTheirOwnWindow) {
+    EXPECT_EQ(GetDC(0), 0);
+    EXPECT_EQ(GetDC(0x7777), 0) << "no such window";
+
+    const HDC dc = GetDC(hwnd);
+    EXPECT_EQ(SelectObject(dc, GetStockObject(NULL_PEN)), GetStockObject(BLACK_PEN));
+    EXPECT_EQ(SelectObject(dc, GetStockObject(GRAY_BRUSH)), GetStockObject(WHITE_BRUSH));
+    EXPECT_FALSE(DeleteDC(dc)) << "a window context goes with ReleaseDC";
+    EXPECT_EQ(ReleaseDC(0x7777, dc), 0) << "another window's";
+    EXPECT_EQ(plat_test::LiveGdiObjects().dcs, 1);
+    EXPECT_EQ(ReleaseDC(hwnd, dc), 1);
+    EXPECT_EQ(ReleaseDC(hwnd, dc), 0) << "already released";
+    EXPECT_EQ(plat_test::LiveGdiObjects().total(), 0);
+
+    PAINTSTRUCT ps;
+    const HDC painting = BeginPaint(hwnd, &ps);
+    ASSERT_NE(painting, 0);
+    EXPECT_EQ(plat_test::LiveGdiObjects().dcs, 1);
+    EndPaint(hwnd, &ps);
+    EXPECT_EQ(plat_test::LiveGdiObjects().dcs, 0);
+}
+
+// A context follows its window's surface as it is now.
+TEST_F(WindowDcTest, AResizedOrDestroyedWindowIsDrawnSafely) {
+    const HDC dc = GetDC(hwnd);
+    MoveWindow(hwnd, 0, 0, 60, 40, TRUE);   // client 52 x 13
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    PatBlt(dc, 0, 0, 200, 200, WHITENESS);
+    EXPECT_EQ(plat_test::WindowPixel(hwnd, 51, 12), 0xFFFFFFu);
+    EXPECT_EQ(GetPixel(dc, 52, 0), 0xFFFFFFFFu);
+
+    DestroyWindow(hwnd);
+    EXPECT_FALSE(PatBlt(dc, 0, 0, 10, 10, WHITENESS)) << "no surface left";
+    EXPECT_TRUE(LineTo(dc, 5, 5));
+    EXPECT_EQ(GetPixel(dc, 0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(ReleaseDC(hwnd, dc), 1);
+    EXPECT_EQ(plat_test::LiveGdiObjects().total(), 0);
+}
+
+}  // namespace
