@@ -105,6 +105,10 @@ TEST_F(WinMainRun, StartUpOrderWithNoFreeTimer) {
     EXPECT_EQ(Position.Height, 75);
     EXPECT_EQ(History[HistoryHead].value, 0.0f);   // the start-up sample: full load
     EXPECT_EQ(HistoryHead, 1);
+    // The class stays registered under its name.
+    EXPECT_NE(CreateWindow("WEXAWClass", "probe", WS_OVERLAPPED, 0, 0, 60, 40, 0, 0,
+                           harness::kInstance, nullptr),
+              0);
 }
 
 TEST_F(WinMainRun, StartsWithTheDefaultsAndSamplesEveryTick) {
