@@ -14,6 +14,7 @@
 namespace plat {
 
 const char* const kDialogClass = "#32770";
+const int kComboFieldPadding = 8;
 
 namespace {
 
@@ -203,7 +204,17 @@ HWND CreateDialog(HINSTANCE instance, const char* templateName, HWND parent, DLG
         ControlKind kind;
         if (!controlKindOf(item.className, item.style, &kind)) continue;
         RECT r = mapDialogRect(item.x, item.y, item.cx, item.cy);
+        int listHeight = 0;
+        if (kind == ControlKind::ComboBox) {
+            // A drop-down list's height in the template includes the list
+            // it drops; closed, it is one line of text high.
+            int aw, ah;
+            dialogFontMetrics(&aw, &ah);
+            listHeight = r.bottom - r.top;
+            r.bottom = static_cast<int16_t>(r.top + ah + kComboFieldPadding);
+        }
         HWND control = createControl(dialog, item, kind, r, instance);
+        if (ControlState* s = controlState(control)) s->listHeight = listHeight;
         if (control) d.controls.push_back(control);
     }
 

@@ -67,22 +67,22 @@ void paintButton(Canvas& c, int w, int h, bool look3d, bool isDefault) {
     }
 }
 
+// A circle of diameter d at the left, its rim sunken with the look, and a
+// dot in it when checked.
 void paintRadio(Canvas& c, int w, int h, bool look3d, bool checked) {
     c.fill(0, 0, w, h, faceColor(look3d));
-    int d = std::min(h, 12);
-    int top = (h - d) / 2;
-    // A circle of diameter d, by its distance from the centre.
-    double r = d / 2.0, cx = r - 0.5, cy = top + r - 0.5;
-    for (int y = top; y < top + d; ++y) {
+    const int d = std::min(h, 12);
+    const int top = (h - d) / 2;
+    const double r = d / 2.0;
+    for (int y = 0; y < d; ++y) {
         for (int x = 0; x < d; ++x) {
-            double dx = x - cx, dy = y - cy, dist2 = dx * dx + dy * dy;
-            if (dist2 > r * r) continue;
-            bool rim = dist2 > (r - 1.2) * (r - 1.2);
+            const double dx = x + 0.5 - r, dy = y + 0.5 - r;
+            const double dist = dx * dx + dy * dy;
+            if (dist > r * r) continue;
             uint32_t colour = kWhite;
-            if (rim) colour = look3d ? (dx + dy < 0 ? kShadow : kWhite) : kBlack;
-            if (rim && look3d && dx + dy < 0 && dist2 > (r - 0.6) * (r - 0.6)) colour = kShadow;
-            if (checked && dist2 <= (r / 2.5) * (r / 2.5)) colour = kBlack;
-            c.pixel(x, y, colour);
+            if (dist > (r - 1) * (r - 1)) colour = !look3d ? kBlack : (dx + dy < 0 ? kShadow : kFace3d);
+            if (checked && dist <= (r / 3) * (r / 3)) colour = kBlack;
+            c.pixel(x, top + y, colour);
         }
     }
 }
@@ -144,9 +144,8 @@ void paintScrollBar(Canvas& c, int w, int h, bool look3d, const ControlState& st
 
 void paintGroupBox(Canvas& c, int w, int h, bool look3d) {
     // The frame starts half a text line down, where the title sits.
-    int top = std::min(h - 1, 6);
-    if (look3d) {
-        c.frame(0, top, w - 1, h - top - 1, kShadow);
+    const int top = std::min(h - 1, 6);
+    if (look3d) {   // etched: a dark line with a light one beside it
         c.frame(1, top + 1, w - 1, h - top - 1, kWhite);
         c.frame(0, top, w - 1, h - top - 1, kShadow);
     } else {

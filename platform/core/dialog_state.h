@@ -21,6 +21,7 @@ struct ControlState {
     // Combo box
     std::vector<std::string> items;
     int selection = -1;
+    int listHeight = 0;   // the whole box's height with its list dropped
     // Radio button
     bool checked = false;
     // Scroll bar; a scroll bar control starts with an empty range
@@ -47,6 +48,8 @@ bool sameClass(const std::string& className, const char* name);   // case-blind
 void registerDialogClasses();
 void registerControlClasses();
 extern const char* const kDialogClass;
+// A closed drop-down list is this much taller than a line of text.
+extern const int kComboFieldPadding;
 
 // Creates the control's window in the dialog, with its state.
 HWND createControl(HWND dialog, const DialogItemTemplate& item, ControlKind kind, const RECT& rect,

@@ -30,6 +30,7 @@ bool coreControlView(HWND control, ControlView* view) {
     view->rect = s->rect;
     view->items = s->items;
     view->selection = s->selection;
+    view->listHeight = s->listHeight;
     view->checked = s->checked;
     view->scrollMin = s->scrollMin;
     view->scrollMax = s->scrollMax;

@@ -28,6 +28,7 @@ struct ControlView {
     RECT rect{};   // in the dialog's client area, pixels
     std::vector<std::string> items;
     int selection = -1;   // -1: none
+    int listHeight = 0;   // a combo box's height with its list dropped
     bool checked = false;
     int scrollMin = 0, scrollMax = 0, scrollPos = 0;
 };

@@ -104,6 +104,20 @@ TEST_F(DialogManagerTest, TemplateIsLaidOutInDialogUnitsAtTheParentsClientOrigin
     EXPECT_EQ(GetParent(previewWindow), dialog);
 }
 
+// A drop-down list's template height includes its list; closed, the box
+// is a line of the 13-pixel font plus its border.
+TEST_F(DialogManagerTest, ClosedComboBoxIsOneLineHigh) {
+    HWND dialog = Open("Control");
+    HWND combo = GetDlgItem(dialog, IDC_INTERVAL);   // 93, 18, 87 x 30 units
+    RECT r;
+    GetClientRect(combo, &r);
+    EXPECT_EQ(r.right, 270 - 139);   // edges mapped one by one
+    EXPECT_EQ(r.bottom, 21);
+    plat_test::ControlInfo info = Read(combo);
+    EXPECT_EQ(info.rect.top, 29);
+    EXPECT_EQ(info.rect.bottom, 50);
+}
+
 TEST_F(DialogManagerTest, UnknownTemplateOrNoProcedureMakesNoDialog) {
     int before = plat_test::WindowCount();
     EXPECT_EQ(Open("NoSuchDialog"), 0);
