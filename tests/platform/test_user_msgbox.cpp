@@ -96,8 +96,16 @@ TEST_F(MessageBoxTest, ABoxOpenedFromATickInsideABoxIsAnsweredFirst) {
 
 TEST_F(MessageBoxTest, QuitInsideTheBoxEndsItAndReachesTheOuterLoop) {
     const HWND owner = Make();
-    plat_test::SetModalHook([](HWND) { PostQuitMessage(4); });
+    int waits = 0;
+    plat_test::SetModalHook([&](HWND box) {
+        if (++waits == 1) {
+            PostQuitMessage(4);
+        } else {
+            plat_test::DismissMessageBox(box);
+        }
+    });
     MessageBox(owner, "text", "WEXA", MB_OK);
+    EXPECT_EQ(waits, 1) << "the quit message ended the box";
     int code = 0;
     EXPECT_TRUE(plat_test::QuitPosted(&code));
     EXPECT_EQ(code, 4);
