@@ -39,5 +39,8 @@ bool coreWindowInfo(HWND hwnd, RECT* windowRect, RECT* clientRect, std::string* 
 bool coreMessageBoxInfo(HWND box, std::string* text, UINT* type);
 std::string coreWindowClass(HWND hwnd);
 HWND coreWindowOwner(HWND hwnd);
+// The window's WS_ style bits (0 for an unknown window), so a backend can
+// offer only the frame operations the window has.
+DWORD coreWindowStyle(HWND hwnd);
 
 }  // namespace plat

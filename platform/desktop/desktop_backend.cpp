@@ -1,0 +1,191 @@
+// The backend of the real program: the platform's state on an X display
+// through FLTK. The loop checks the display at most once a millisecond, so
+// a pass of it almost never makes a system call besides the yield.
+#include <FL/fl_draw.H>
+#include <sched.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/core/events.h"
+#include "platform/desktop/desktop_state.h"
+#include "platform/user.h"
+
+namespace plat {
+namespace desk {
+namespace {
+
+bool g_displayGone = false;
+
+// The display went away: the session ends (the program saves), and X is
+// never touched again. Xlib must not get control back from here.
+int onDisplayLost(Display*) {
+    static bool once = false;
+    markDisplayGone();
+    if (!once) {
+        once = true;
+        coreEndSession();
+    }
+    std::_Exit(0);
+}
+
+// A coarse clock is read without a system call, which a loop pass can afford.
+uint64_t coarseMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+class DesktopBackend : public Backend {
+public:
+    bool open(std::string* error) override {
+        const char* name = std::getenv("DISPLAY");
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) {
+            if (error) {
+                *error = name && *name ? std::string("cannot open the X display \"") + name + "\""
+                                       : std::string("no X display (DISPLAY is not set)");
+            }
+            return false;
+        }
+        fl_open_display(display);
+        XSetIOErrorHandler(onDisplayLost);
+        Fl::add_system_handler(onXEvent, nullptr);
+        probeFrameExtents();
+        // Not being able to lower the priority or pin is no reason to stop:
+        // the gauge then shows the whole machine's share, less exactly.
+        const std::string problems = enterIdleScheduling();
+        if (!problems.empty()) std::fprintf(stderr, "wexa: %s\n", problems.c_str());
+        return true;
+    }
+
+    void close() override {
+        if (!displayGone() && fl_display) XFlush(fl_display);
+    }
+
+    uint64_t nowMs() override {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+    }
+
+    void poll() override {
+        const uint64_t now = coarseMs();
+        if (now == lastCheck_ || displayGone()) return;
+        lastCheck_ = now;
+        Fl::check();
+    }
+
+    void wait(int timeoutMs) override {
+        if (displayGone()) return;
+        // -1: no timer runs, so only input can end the wait.
+        Fl::wait(timeoutMs < 0 ? 1e6 : timeoutMs / 1000.0);
+        lastCheck_ = coarseMs();
+    }
+
+    void yield() override { sched_yield(); }
+
+    void screenSize(int* width, int* height) override {
+        const bool known = fl_display && !displayGone();
+        if (width) *width = known ? DisplayWidth(fl_display, fl_screen) : 1024;
+        if (height) *height = known ? DisplayHeight(fl_display, fl_screen) : 768;
+    }
+
+    FrameExtents frameExtents(HWND hwnd) override {
+        const Mirror* m = mirrorOf(hwnd);
+        return m ? m->frame : guessedFrame();
+    }
+
+    void windowCreated(HWND hwnd) override { createMirror(hwnd); }
+    void windowDestroyed(HWND hwnd) override { destroyMirror(hwnd); }
+    void windowShowStateChanged(HWND hwnd, ShowState state) override { applyShowState(hwnd, state); }
+    void windowRectChanged(HWND hwnd) override { applyRect(hwnd); }
+    void windowTextChanged(HWND hwnd) override { applyTitle(hwnd); }
+    void windowTopmostChanged(HWND hwnd, bool topmost) override { applyTopmost(hwnd, topmost); }
+    void windowSizeLimitsChanged(HWND hwnd, int minW, int minH, int maxW, int maxH) override {
+        applySizeLimits(hwnd, minW, minH, maxW, maxH);
+    }
+    void windowSurfaceChanged(HWND hwnd) override { presentSurface(hwnd); }
+
+    void controlChanged(HWND control) override {
+        // The dialog's text is drawn with the window; redraw the dialog.
+        for (HWND h = control; h; h = GetParent(h)) {
+            if (mirrorOf(h)) {
+                presentSurface(h);
+                return;
+            }
+        }
+    }
+
+    void setFocus(HWND hwnd) override { focusWindow(hwnd); }
+    void beginMove(HWND hwnd) override { startMoveResize(hwnd, false); }
+    void beginSize(HWND hwnd) override { startMoveResize(hwnd, true); }
+
+    UINT trackPopupMenu(HMENU menu, HWND owner, int x, int y) override {
+        return popupMenu(menu, owner, x, y);
+    }
+
+    void messageBoxOpened(HWND box) override { openMessageBox(box); }
+    void messageBoxClosed(HWND box) override { closeMessageBox(box); }
+
+    void beep(UINT) override {
+        if (displayGone()) return;
+        XBell(fl_display, 0);
+        XFlush(fl_display);
+    }
+
+    void dialogFontMetrics(int* averageWidth, int* height) override {
+        if (displayGone() || !fl_display) return Backend::dialogFontMetrics(averageWidth, height);
+        fl_font(FL_HELVETICA, 11);
+        static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        // Rounded, as the platform reckons its average width.
+        *averageWidth = static_cast<int>((fl_width(kLetters) / 26 + 1) / 2);
+        *height = fl_height();
+    }
+
+protected:
+    uint64_t lastCheck_ = 0;
+};
+
+// With WEXA_PASS_REPORT set, the loop's passes are counted and written to
+// standard error once a second, for the loop-rate benchmark. Without it
+// the plain backend runs and the count costs nothing.
+class CountingBackend : public DesktopBackend {
+public:
+    void yield() override {
+        ++passes_;
+        sched_yield();
+    }
+
+    void poll() override {
+        const uint64_t now = coarseMs();
+        if (now == lastCheck_) return;
+        if (now - lastReport_ >= 1000) {
+            lastReport_ = now;
+            std::fprintf(stderr, "wexa-passes %llu %llu\n", static_cast<unsigned long long>(passes_),
+                         static_cast<unsigned long long>(nowMs()));
+        }
+        DesktopBackend::poll();
+    }
+
+private:
+    uint64_t passes_ = 0;
+    uint64_t lastReport_ = 0;
+};
+
+}  // namespace
+
+bool displayGone() { return g_displayGone; }
+void markDisplayGone() { g_displayGone = true; }
+
+}  // namespace desk
+
+Backend& backend() {
+    static Backend& chosen = std::getenv("WEXA_PASS_REPORT")
+                                 ? static_cast<Backend&>(*new desk::CountingBackend)
+                                 : static_cast<Backend&>(*new desk::DesktopBackend);
+    return chosen;
+}
+
+}  // namespace plat

@@ -1,0 +1,142 @@
+// Message boxes as FLTK windows above the window that owns them: the icon
+// the box's type asks for, its text and an OK button. The core runs the
+// box's loop, so timer ticks go on while it is open.
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+
+#include <algorithm>
+
+#include "platform/core/events.h"
+#include "platform/desktop/desktop_state.h"
+#include "platform/user.h"
+
+namespace plat {
+namespace desk {
+namespace {
+
+constexpr int kIconSize = 32;
+
+// The stop sign (a red disc with a white cross) or the exclamation mark
+// (a yellow triangle with a black "!").
+class BoxIcon : public Fl_Widget {
+public:
+    BoxIcon(int x, int y, UINT type) : Fl_Widget(x, y, kIconSize, kIconSize), type_(type & 0x00F0) {}
+
+    void draw() override {
+        const int X = x(), Y = y(), S = kIconSize;
+        if (type_ == MB_ICONHAND) {
+            fl_color(fl_rgb_color(192, 0, 0));
+            fl_pie(X, Y, S, S, 0, 360);
+            fl_color(FL_WHITE);
+            fl_line_style(FL_SOLID, 4);
+            fl_line(X + 10, Y + 10, X + S - 11, Y + S - 11);
+            fl_line(X + S - 11, Y + 10, X + 10, Y + S - 11);
+            fl_line_style(0);
+        } else if (type_ == MB_ICONEXCLAMATION) {
+            fl_color(fl_rgb_color(255, 215, 0));
+            fl_polygon(X + S / 2, Y + 1, X + S - 1, Y + S - 2, X, Y + S - 2);
+            fl_color(FL_BLACK);
+            fl_loop(X + S / 2, Y + 1, X + S - 1, Y + S - 2, X, Y + S - 2);
+            fl_rectf(X + S / 2 - 2, Y + 10, 4, 11);
+            fl_rectf(X + S / 2 - 2, Y + 24, 4, 4);
+        }
+    }
+
+private:
+    UINT type_;
+};
+
+class BoxWindow : public Fl_Window {
+public:
+    BoxWindow(HWND box, int w, int h) : Fl_Window(w, h), box_(box) {}
+    HWND box() const { return box_; }
+    std::string caption, text;
+
+private:
+    HWND box_;
+};
+
+std::map<HWND, BoxWindow*> g_boxes;
+
+void answer(BoxWindow* window) { coreMessageBoxDismissed(window->box(), IDOK); }
+
+void onOk(Fl_Widget* button, void*) { answer(static_cast<BoxWindow*>(button->window())); }
+
+// The window manager's close button and Escape both answer OK.
+void onClose(Fl_Widget* window, void*) { answer(static_cast<BoxWindow*>(window)); }
+
+}  // namespace
+
+void openMessageBox(HWND box) {
+    if (displayGone() || g_boxes.count(box)) return;
+    std::string text, caption;
+    UINT type = 0;
+    coreMessageBoxInfo(box, &text, &type);
+    coreWindowInfo(box, nullptr, nullptr, &caption, nullptr, nullptr);
+    const UINT icon = type & 0x00F0;
+    const bool hasIcon = icon == MB_ICONHAND || icon == MB_ICONEXCLAMATION;
+
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    int tw = 0, th = 0;
+    fl_measure(text.c_str(), tw, th, 0);
+    const int pad = 16, buttonW = 80, buttonH = 26;
+    const int textX = pad + (hasIcon ? kIconSize + pad : 0);
+    const int bodyH = std::max(th, hasIcon ? kIconSize : 0);
+    const int w = std::max(textX + tw + pad, buttonW + 2 * pad);
+    const int h = pad + bodyH + pad + buttonH + pad;
+
+    Fl_Group* saved = Fl_Group::current();
+    Fl_Group::current(nullptr);
+    BoxWindow* window = new BoxWindow(box, std::max(w, 200), h);
+    window->caption = caption;
+    window->text = text;
+    window->begin();
+    if (hasIcon) new BoxIcon(pad, pad, type);
+    Fl_Box* message = new Fl_Box(textX, pad, window->w() - textX - pad, bodyH);
+    message->label(window->text.c_str());
+    message->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+    Fl_Return_Button* ok = new Fl_Return_Button((window->w() - buttonW) / 2, h - pad - buttonH,
+                                                buttonW, buttonH, "OK");
+    ok->callback(onOk);
+    window->end();
+    Fl_Group::current(saved);
+    window->label(window->caption.c_str());
+    window->xclass("wexa");
+    window->callback(onClose);
+    window->set_non_modal();
+
+    // Centred over the owner when it is on the screen, else on the screen.
+    int sw = DisplayWidth(fl_display, fl_screen), sh = DisplayHeight(fl_display, fl_screen);
+    int cx = sw / 2, cy = sh / 2;
+    const HWND owner = coreWindowOwner(box);
+    Mirror* m = owner ? mirrorOf(owner) : nullptr;
+    RECT whole{};
+    ShowState state = ShowState::Hidden;
+    if (m && coreWindowInfo(owner, &whole, nullptr, nullptr, &state, nullptr) &&
+        state == ShowState::Normal) {
+        cx = (whole.left + whole.right) / 2;
+        cy = (whole.top + whole.bottom) / 2;
+    }
+    window->position(std::max(0, std::min(cx - window->w() / 2, sw - window->w())),
+                     std::max(0, std::min(cy - window->h() / 2, sh - window->h())));
+    g_boxes[box] = window;
+    window->show();
+    if (const Window ownerXid = m ? xidOf(*m) : 0)
+        XSetTransientForHint(fl_display, fl_xid(window), ownerXid);
+    XFlush(fl_display);
+}
+
+void closeMessageBox(HWND box) {
+    auto it = g_boxes.find(box);
+    if (it == g_boxes.end()) return;
+    BoxWindow* window = it->second;
+    g_boxes.erase(it);
+    if (displayGone()) return;
+    window->hide();
+    Fl::delete_widget(window);
+}
+
+}  // namespace desk
+}  // namespace plat

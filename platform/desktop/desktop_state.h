@@ -1,0 +1,89 @@
+// What the desktop backend's files share: the mirrors of the platform's
+// top-level windows and the X helpers they use. FLTK and Xlib stop here.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/x.H>
+
+#include "platform/core/backend.h"
+
+namespace plat {
+namespace desk {
+
+class GaugeWindow;
+
+// One platform top-level window on the display.
+struct Mirror {
+    HWND hwnd = 0;
+    GaugeWindow* fl = nullptr;
+    FrameExtents frame;        // what the core reckons with
+    bool frameKnown = false;   // the window manager reported it
+    bool mapped = false;
+    bool topmost = false;
+    ShowState shown = ShowState::Hidden;
+    // The show state we asked the window manager for and it has not yet
+    // confirmed; its reports until then are our own request echoing.
+    bool expecting = false;
+    bool expectMinimized = false;
+    int minW = 1, minH = 1, maxW = 0, maxH = 0;   // whole window
+    std::string title;
+};
+
+std::map<HWND, Mirror>& mirrors();
+Mirror* mirrorOf(HWND hwnd);
+Mirror* mirrorOfXid(Window xid);
+// The mirror's X window; 0 while FLTK has made none.
+Window xidOf(const Mirror& m);
+
+// Set once the X connection is lost: from then on nothing touches X.
+bool displayGone();
+void markDisplayGone();
+
+// Frame extents assumed until the window manager tells a window's own.
+FrameExtents guessedFrame();
+void probeFrameExtents();
+
+// ---- X helpers (desktop_x11.cpp) -----------------------------------------
+Atom atom(const char* name);
+// A _NET_WM_STATE change of one state through the root window (add true:
+// set it); the window manager does it without moving or focusing.
+void sendWmState(Window xid, bool add, const char* state);
+// A client message to the root window about xid, as EWMH asks.
+void sendRootMessage(Window xid, const char* type, long l0, long l1, long l2, long l3, long l4);
+// _NET_FRAME_EXTENTS of xid; false while the window manager has set none.
+bool readFrameExtents(Window xid, FrameExtents* out);
+// WM_STATE of xid: 1 normal, 3 iconic, 0 withdrawn or unknown.
+long readWmState(Window xid);
+// Sets _NET_WM_ICON from 0x00RRGGBB pixels, all opaque.
+void setNetWmIcon(Window xid, int width, int height, const uint32_t* pixels);
+
+// ---- Windows (desktop_windows.cpp) ---------------------------------------
+void createMirror(HWND hwnd);
+void destroyMirror(HWND hwnd);
+void applyShowState(HWND hwnd, ShowState state);
+void applyRect(HWND hwnd);
+void applyTitle(HWND hwnd);
+void applyTopmost(HWND hwnd, bool topmost);
+void applySizeLimits(HWND hwnd, int minW, int minH, int maxW, int maxH);
+void presentSurface(HWND hwnd);
+void focusWindow(HWND hwnd);
+void startMoveResize(HWND hwnd, bool size);
+// Raw X events the window manager sends (frame extents, WM_STATE).
+int onXEvent(void* event, void* data);
+
+// ---- Menus and boxes -------------------------------------------------------
+UINT popupMenu(HMENU menu, HWND owner, int x, int y);
+void openMessageBox(HWND box);
+void closeMessageBox(HWND box);
+
+// ---- Process scheduling (desktop_scheduling.cpp) -------------------------
+// Idle class and the first processor of the start-up affinity mask; what
+// could not be done, "" when all went well.
+std::string enterIdleScheduling();
+
+}  // namespace desk
+}  // namespace plat

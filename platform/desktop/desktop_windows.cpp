@@ -1,0 +1,528 @@
+// The platform's top-level windows on the display: one FLTK window each,
+// framed by the window manager. The platform's window rectangle is the
+// frame's, so placement, sizes and limits are turned between the two here.
+#include <FL/Fl_Pixmap.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/fl_draw.H>
+
+#include <time.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/core/events.h"
+#include "platform/desktop/desktop_dialogs.h"
+#include "platform/desktop/desktop_state.h"
+#include "platform/resource.h"
+#include "platform/user.h"
+
+namespace plat {
+namespace desk {
+
+// ---- The FLTK window ---------------------------------------------------------
+
+class GaugeWindow : public Fl_Double_Window {
+public:
+    GaugeWindow(HWND hwnd, int x, int y, int w, int h)
+        : Fl_Double_Window(x, y, w, h), hwnd_(hwnd) {}
+
+    HWND hwnd() const { return hwnd_; }
+    // Placed where the platform says, not where the window manager likes.
+    void keepPosition() { force_position(1); }
+    // Set while we place the window ourselves, so that only the window
+    // manager's placements go back to the core.
+    bool placing = false;
+
+    void draw() override {
+        const Surface* s = coreWindowSurface(hwnd_);
+        const int cw = s ? std::min(s->width, w()) : 0;
+        const int ch = s ? std::min(s->height, h()) : 0;
+        if (cw < w() || ch < h()) {
+            fl_color(FL_BACKGROUND_COLOR);
+            fl_rectf(0, 0, w(), h());
+        }
+        if (cw > 0 && ch > 0) {
+            rgb_.resize(static_cast<size_t>(cw) * ch * 3);
+            unsigned char* out = rgb_.data();
+            for (int y = 0; y < ch; ++y) {
+                const uint32_t* row = &s->pixels[static_cast<size_t>(y) * s->width];
+                for (int x = 0; x < cw; ++x) {
+                    const uint32_t p = row[x];
+                    *out++ = static_cast<unsigned char>(p >> 16);
+                    *out++ = static_cast<unsigned char>(p >> 8);
+                    *out++ = static_cast<unsigned char>(p);
+                }
+            }
+            fl_draw_image(rgb_.data(), 0, 0, cw, ch, 3, cw * 3);
+        }
+        drawDialogText(hwnd_);
+    }
+
+    int handle(int event) override;
+    void resize(int x, int y, int w, int h) override;
+
+private:
+    HWND hwnd_;
+    std::vector<unsigned char> rgb_;
+};
+
+namespace {
+
+std::map<HWND, Mirror> g_mirrors;
+
+// The program's icon, EKG, as 32-bit pixels for _NET_WM_ICON.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+const Picture& programIcon() {
+    static Picture icon;
+    static bool loaded = false;
+    if (loaded) return icon;
+    loaded = true;
+    const IconResource* res = FindIconResource("EKG");
+    if (!res || !res->xpm) return icon;
+    Fl_Pixmap pixmap(res->xpm);
+    if (pixmap.w() <= 0 || pixmap.h() <= 0) return icon;
+    Fl_RGB_Image rgb(&pixmap, FL_GRAY);
+    const int d = rgb.d();
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(rgb.data()[0]);
+    if (!data || d < 3) return icon;
+    icon.width = rgb.w();
+    icon.height = rgb.h();
+    const int line = rgb.ld() ? rgb.ld() : rgb.w() * d;
+    for (int y = 0; y < icon.height; ++y) {
+        for (int x = 0; x < icon.width; ++x) {
+            const unsigned char* p = data + y * line + x * d;
+            icon.pixels.push_back((uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+        }
+    }
+    return icon;
+}
+
+uint64_t monotonicMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+// How long our own show-state request may go unconfirmed before the window
+// manager's reports count again.
+constexpr uint64_t kExpectMs = 2000;
+std::map<HWND, uint64_t> g_expectUntil;
+
+void expect(Mirror& m, bool minimized) {
+    m.expecting = true;
+    m.expectMinimized = minimized;
+    g_expectUntil[m.hwnd] = monotonicMs() + kExpectMs;
+}
+
+// The top-level window whose mirror holds hwnd (a control's dialog).
+Mirror* mirrorAbove(HWND hwnd) {
+    for (int depth = 0; hwnd && depth < 64; ++depth) {
+        if (Mirror* m = mirrorOf(hwnd)) return m;
+        hwnd = GetParent(hwnd);
+    }
+    return nullptr;
+}
+
+void onCloseButton(Fl_Widget* widget, void*) {
+    // FLTK also calls a window's callback for Escape; only the window
+    // manager's close button closes.
+    if (Fl::event() == FL_SHORTCUT || Fl::event() == FL_KEYBOARD) return;
+    coreCloseRequested(static_cast<GaugeWindow*>(widget)->hwnd());
+}
+
+void clientLimits(const Mirror& m, int* minW, int* minH, int* maxW, int* maxH) {
+    const FrameExtents& f = m.frame;
+    *minW = std::max(1, m.minW - f.left - f.right);
+    *minH = std::max(1, m.minH - f.top - f.bottom);
+    *maxW = m.maxW > 0 ? std::max(*minW, m.maxW - f.left - f.right) : 0;
+    *maxH = m.maxH > 0 ? std::max(*minH, m.maxH - f.top - f.bottom) : 0;
+}
+
+void writeSizeHints(Mirror& m) {
+    int minW, minH, maxW, maxH;
+    clientLimits(m, &minW, &minH, &maxW, &maxH);
+    m.fl->size_range(minW, minH, maxW, maxH);
+}
+
+void showIcon(Mirror& m, bool minimized) {
+    const Window xid = xidOf(m);
+    if (!xid) return;
+    if (minimized) {
+        const Surface* s = coreWindowSurface(m.hwnd);
+        if (s && s->width > 0 && s->height > 0)
+            setNetWmIcon(xid, s->width, s->height, s->pixels.data());
+        return;
+    }
+    const Picture& icon = programIcon();
+    if (icon.width > 0) setNetWmIcon(xid, icon.width, icon.height, icon.pixels.data());
+}
+
+// The window manager's buttons and operations: only those the window's
+// style has (the gauge has no maximise box, a dialog no sizing frame).
+void offerFrameOperations(const Mirror& m, Window xid) {
+    const DWORD style = coreWindowStyle(m.hwnd);
+    enum { kFunctions = 1, kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32 };
+    long hints[5] = {kFunctions, kMove | kClose, 0, 0, 0};
+    if (style & WS_THICKFRAME) hints[1] |= kResize;
+    if (style & WS_MINIMIZEBOX) hints[1] |= kMinimize;
+    if (style & WS_MAXIMIZEBOX) hints[1] |= kMaximize;
+    const Atom motif = atom("_MOTIF_WM_HINTS");
+    XChangeProperty(fl_display, xid, motif, motif, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hints), 5);
+}
+
+// What a fresh X window needs: FLTK makes a new one on every show after a
+// hide.
+void dressNewXWindow(Mirror& m) {
+    const Window xid = xidOf(m);
+    if (!xid || displayGone()) return;
+    XWindowAttributes attrs;
+    if (XGetWindowAttributes(fl_display, xid, &attrs))
+        XSelectInput(fl_display, xid, attrs.your_event_mask | PropertyChangeMask);
+    const HWND owner = coreWindowOwner(m.hwnd);
+    if (Mirror* o = owner ? mirrorOf(owner) : nullptr) {
+        if (const Window ox = xidOf(*o)) XSetTransientForHint(fl_display, xid, ox);
+    }
+    showIcon(m, m.shown == ShowState::Minimized);
+    offerFrameOperations(m, xid);
+    XFlush(fl_display);
+}
+
+void frameReported(Mirror& m, const FrameExtents& f) {
+    const bool same = m.frameKnown && f.left == m.frame.left && f.right == m.frame.right &&
+                      f.top == m.frame.top && f.bottom == m.frame.bottom;
+    m.frameKnown = true;
+    if (same) return;
+    // Keep the whole window where the platform has it; the client area moves.
+    RECT whole{};
+    ShowState state = ShowState::Hidden;
+    coreWindowInfo(m.hwnd, &whole, nullptr, nullptr, &state, nullptr);
+    m.frame = f;
+    writeSizeHints(m);
+    if (state != ShowState::Normal) return;
+    const HWND hwnd = m.hwnd;
+    coreUserPlacedWindow(hwnd, whole);
+    applyRect(hwnd);
+}
+
+void wmStateReported(Mirror& m, long state) {
+    if (state != NormalState && state != IconicState) return;
+    const bool minimized = state == IconicState;
+    if (m.expecting) {
+        if (minimized == m.expectMinimized || monotonicMs() > g_expectUntil[m.hwnd]) {
+            m.expecting = false;
+        }
+        if (minimized == m.expectMinimized) return;
+        if (m.expecting) return;
+    }
+    ShowState core = ShowState::Hidden;
+    coreWindowInfo(m.hwnd, nullptr, nullptr, nullptr, &core, nullptr);
+    if (core == ShowState::Hidden) return;
+    if ((core == ShowState::Minimized) == minimized) return;
+    m.shown = minimized ? ShowState::Minimized : ShowState::Normal;
+    const HWND hwnd = m.hwnd;
+    coreUserMinimized(hwnd, minimized);
+    if (Mirror* again = mirrorOf(hwnd)) {
+        showIcon(*again, minimized);
+        if (!minimized) applyRect(hwnd);
+    }
+}
+
+// The window manager has taken the window (mapped, or as an icon from the
+// start): what waited for it is done now.
+void managed(Mirror& m, Window xid) {
+    if (m.mapped) return;
+    m.mapped = true;
+    const HWND hwnd = m.hwnd;
+    FrameExtents f;
+    if (readFrameExtents(xid, &f)) frameReported(m, f);
+    Mirror* again = mirrorOf(hwnd);
+    if (again && again->topmost) sendWmState(xid, true, "_NET_WM_STATE_ABOVE");
+}
+
+// FLTK's key names as the platform's virtual keys; 0 for keys it has none for.
+WORD virtualKey(int key) {
+    if (key >= 'a' && key <= 'z') return static_cast<WORD>(key - 'a' + 'A');
+    if (key >= '0' && key <= '9') return static_cast<WORD>(key);
+    if (key >= FL_F + 1 && key <= FL_F + 12) return static_cast<WORD>(0x70 + key - FL_F - 1);
+    switch (key) {
+    case ' ': return VK_SPACE;
+    case FL_Menu: return VK_APPS;
+    case FL_Enter:
+    case FL_KP_Enter: return 0x0D;
+    case FL_Escape: return 0x1B;
+    case FL_Tab: return 0x09;
+    case FL_BackSpace: return 0x08;
+    case FL_Left: return 0x25;
+    case FL_Up: return 0x26;
+    case FL_Right: return 0x27;
+    case FL_Down: return 0x28;
+    case FL_Shift_L:
+    case FL_Shift_R: return VK_SHIFT;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+// ---- Events from FLTK --------------------------------------------------------
+
+int GaugeWindow::handle(int event) {
+    switch (event) {
+    case FL_PUSH:
+    case FL_RELEASE: {
+        const bool down = event == FL_PUSH;
+        if (dialogMouse(hwnd_, down, Fl::event_x(), Fl::event_y())) return 1;
+        UINT message = 0;
+        if (Fl::event_button() == FL_LEFT_MOUSE) message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        if (Fl::event_button() == FL_RIGHT_MOUSE) message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        if (message) coreMouse(hwnd_, message, Fl::event_x(), Fl::event_y());
+        return 1;
+    }
+    case FL_FOCUS:
+        coreFocusChanged(hwnd_);
+        return 1;
+    case FL_UNFOCUS:
+        return 1;
+    case FL_KEYDOWN:
+    case FL_SHORTCUT:
+    case FL_KEYUP: {
+        const WORD vk = virtualKey(Fl::event_key());
+        if (!vk) return 0;
+        const bool alt = (Fl::event_state() & FL_ALT) != 0;
+        const bool up = event == FL_KEYUP;
+        const UINT message = alt ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
+        // Keys go where the platform has the focus, when it lies in here.
+        HWND target = GetFocus();
+        if (!target || mirrorAbove(target) != mirrorOf(hwnd_)) target = hwnd_;
+        coreKey(target, message, vk, (Fl::event_state() & FL_SHIFT) != 0);
+        return 1;
+    }
+    default:
+        return Fl_Double_Window::handle(event);
+    }
+}
+
+void GaugeWindow::resize(int x, int y, int w, int h) {
+    Fl_Double_Window::resize(x, y, w, h);
+    if (placing) return;
+    Mirror* m = mirrorOf(hwnd_);
+    // Before the window manager has taken the window, FLTK reports where the
+    // window lies inside a frame that is not yet there.
+    if (!m || !m->mapped || m->shown != ShowState::Normal) return;
+    RECT client{};
+    ShowState state = ShowState::Hidden;
+    if (!coreWindowInfo(hwnd_, nullptr, &client, nullptr, &state, nullptr)) return;
+    if (state != ShowState::Normal) return;
+    if (client.left == x && client.top == y && client.right == x + w && client.bottom == y + h)
+        return;
+    const FrameExtents& f = m->frame;
+    RECT whole;
+    whole.left = static_cast<int16_t>(x - f.left);
+    whole.top = static_cast<int16_t>(y - f.top);
+    whole.right = static_cast<int16_t>(x + w + f.right);
+    whole.bottom = static_cast<int16_t>(y + h + f.bottom);
+    coreUserPlacedWindow(hwnd_, whole);
+}
+
+// ---- What the core asks for --------------------------------------------------
+
+std::map<HWND, Mirror>& mirrors() { return g_mirrors; }
+
+Window xidOf(const Mirror& m) { return m.fl && m.fl->shown() ? fl_xid(m.fl) : 0; }
+
+Mirror* mirrorOf(HWND hwnd) {
+    auto it = g_mirrors.find(hwnd);
+    return it == g_mirrors.end() ? nullptr : &it->second;
+}
+
+Mirror* mirrorOfXid(Window xid) {
+    if (!xid) return nullptr;
+    for (auto& entry : g_mirrors) {
+        if (xidOf(entry.second) == xid) return &entry.second;
+    }
+    return nullptr;
+}
+
+void createMirror(HWND hwnd) {
+    if (displayGone() || mirrorOf(hwnd)) return;
+    Mirror& m = g_mirrors[hwnd];
+    m.hwnd = hwnd;
+    m.frame = guessedFrame();
+    RECT client{};
+    coreWindowInfo(hwnd, nullptr, &client, &m.title, nullptr, nullptr);
+    Fl_Group* saved = Fl_Group::current();
+    Fl_Group::current(nullptr);
+    m.fl = new GaugeWindow(hwnd, client.left, client.top, std::max(1, client.right - client.left),
+                           std::max(1, client.bottom - client.top));
+    m.fl->end();
+    Fl_Group::current(saved);
+    m.fl->resizable(m.fl);
+    m.fl->keepPosition();
+    m.fl->xclass("wexa");
+    m.fl->label(m.title.c_str(), m.title.c_str());
+    m.fl->callback(onCloseButton);
+    writeSizeHints(m);
+}
+
+void destroyMirror(HWND hwnd) {
+    Mirror* m = mirrorOf(hwnd);
+    if (!m) return;
+    GaugeWindow* fl = m->fl;
+    g_mirrors.erase(hwnd);
+    g_expectUntil.erase(hwnd);
+    if (!fl || displayGone()) return;
+    fl->hide();
+    Fl::delete_widget(fl);
+}
+
+void applyShowState(HWND hwnd, ShowState state) {
+    Mirror* m = mirrorOf(hwnd);
+    if (!m || displayGone()) return;
+    const ShowState was = m->shown;
+    m->shown = state;
+    GaugeWindow* fl = m->fl;
+    switch (state) {
+    case ShowState::Hidden:
+        m->mapped = false;
+        m->expecting = false;
+        if (fl->shown()) fl->hide();
+        break;
+    case ShowState::Normal:
+        if (!fl->shown()) {
+            applyRect(hwnd);
+            fl->show();
+            dressNewXWindow(*m);
+        } else if (was == ShowState::Minimized) {
+            expect(*m, false);
+            fl->show();   // maps it again, which restores it
+            showIcon(*m, false);
+        }
+        break;
+    case ShowState::Minimized:
+        expect(*m, true);
+        if (!fl->shown()) {
+            applyRect(hwnd);
+            fl->iconize();   // maps it as an icon
+            dressNewXWindow(*m);
+        } else {
+            XIconifyWindow(fl_display, fl_xid(fl), fl_screen);
+            showIcon(*m, true);
+        }
+        break;
+    }
+    XFlush(fl_display);
+}
+
+void applyRect(HWND hwnd) {
+    Mirror* m = mirrorOf(hwnd);
+    if (!m || displayGone()) return;
+    RECT client{};
+    ShowState state = ShowState::Hidden;
+    if (!coreWindowInfo(hwnd, nullptr, &client, nullptr, &state, nullptr)) return;
+    // While minimised the core reports the icon's place; the window keeps
+    // the place it will be restored to.
+    if (state == ShowState::Minimized) return;
+    const int w = std::max(1, client.right - client.left);
+    const int h = std::max(1, client.bottom - client.top);
+    GaugeWindow* fl = m->fl;
+    if (fl->x() == client.left && fl->y() == client.top && fl->w() == w && fl->h() == h) return;
+    fl->placing = true;
+    fl->resize(client.left, client.top, w, h);
+    fl->placing = false;
+    if (fl->shown()) XFlush(fl_display);
+}
+
+void applyTitle(HWND hwnd) {
+    Mirror* m = mirrorOf(hwnd);
+    if (!m || displayGone()) return;
+    std::string text;
+    coreWindowInfo(hwnd, nullptr, nullptr, &text, nullptr, nullptr);
+    // FLTK keeps the pointers, so the text lives in the mirror.
+    m->title = text;
+    m->fl->label(m->title.c_str(), m->title.c_str());
+    if (m->fl->shown()) XFlush(fl_display);
+}
+
+void applyTopmost(HWND hwnd, bool topmost) {
+    Mirror* m = mirrorOf(hwnd);
+    if (!m || displayGone()) return;
+    m->topmost = topmost;
+    // An unmanaged window's state is sent once the window manager has it.
+    if (m->mapped) sendWmState(xidOf(*m), topmost, "_NET_WM_STATE_ABOVE");
+}
+
+void applySizeLimits(HWND hwnd, int minW, int minH, int maxW, int maxH) {
+    Mirror* m = mirrorOf(hwnd);
+    if (!m || displayGone()) return;
+    m->minW = minW;
+    m->minH = minH;
+    m->maxW = maxW;
+    m->maxH = maxH;
+    writeSizeHints(*m);
+}
+
+void presentSurface(HWND hwnd) {
+    Mirror* m = mirrorOf(hwnd);
+    if (!m || displayGone()) return;
+    ShowState state = ShowState::Hidden;
+    coreWindowInfo(hwnd, nullptr, nullptr, nullptr, &state, nullptr);
+    if (state == ShowState::Minimized) {
+        showIcon(*m, true);
+    } else {
+        m->fl->redraw();
+    }
+}
+
+void focusWindow(HWND hwnd) {
+    Mirror* m = mirrorAbove(hwnd);
+    if (!m || !m->mapped || displayGone()) return;
+    Fl_Widget* focus = Fl::focus();
+    if (focus && (focus == m->fl || focus->window() == m->fl)) return;
+    // Source 1: a normal application asking.
+    sendRootMessage(xidOf(*m), "_NET_ACTIVE_WINDOW", 1, static_cast<long>(fl_event_time), 0, 0, 0);
+}
+
+void startMoveResize(HWND hwnd, bool size) {
+    Mirror* m = mirrorOf(hwnd);
+    if (!m || !m->mapped || displayGone()) return;
+    // The keyboard variants: the menu that asked is gone, and no button is
+    // held for a pointer-driven move.
+    const long direction = size ? 9 : 10;
+    sendRootMessage(xidOf(*m), "_NET_WM_MOVERESIZE", Fl::event_x_root(), Fl::event_y_root(),
+                    direction, 0, 1);
+}
+
+int onXEvent(void* event, void*) {
+    if (displayGone()) return 0;
+    const XEvent* e = static_cast<const XEvent*>(event);
+    switch (e->type) {
+    case MapNotify:
+        if (Mirror* m = mirrorOfXid(e->xmap.window)) managed(*m, e->xmap.window);
+        break;
+    case PropertyNotify: {
+        Mirror* m = mirrorOfXid(e->xproperty.window);
+        if (!m) break;
+        if (e->xproperty.atom == atom("_NET_FRAME_EXTENTS")) {
+            FrameExtents f;
+            if (readFrameExtents(e->xproperty.window, &f)) frameReported(*m, f);
+        } else if (e->xproperty.atom == atom("WM_STATE")) {
+            const long state = readWmState(e->xproperty.window);
+            if (state == NormalState || state == IconicState) {
+                managed(*m, e->xproperty.window);
+                if ((m = mirrorOfXid(e->xproperty.window))) wmStateReported(*m, state);
+            }
+        }
+        break;
+    }
+    default: break;
+    }
+    return 0;   // FLTK goes on with the event
+}
+
+}  // namespace desk
+}  // namespace plat

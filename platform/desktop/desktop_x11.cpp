@@ -1,0 +1,138 @@
+// Small Xlib pieces: atoms, the window manager's client messages and the
+// properties it sets or reads (frame extents, WM_STATE, the icon).
+#include <poll.h>
+
+#include <chrono>
+#include <vector>
+
+#include "platform/desktop/desktop_state.h"
+
+namespace plat {
+namespace desk {
+namespace {
+
+// A common window manager frame (title bar above, thin borders), for the
+// moment before the window manager has answered.
+FrameExtents g_guess{4, 4, 23, 4};
+
+Window rootWindow() { return RootWindow(fl_display, fl_screen); }
+
+}  // namespace
+
+Atom atom(const char* name) {
+    static std::map<std::string, Atom> cache;
+    auto it = cache.find(name);
+    if (it != cache.end()) return it->second;
+    const Atom a = XInternAtom(fl_display, name, False);
+    cache[name] = a;
+    return a;
+}
+
+void sendRootMessage(Window xid, const char* type, long l0, long l1, long l2, long l3, long l4) {
+    if (displayGone() || !xid) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = xid;
+    e.xclient.message_type = atom(type);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = l0;
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(fl_display, rootWindow(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &e);
+    XFlush(fl_display);
+}
+
+void sendWmState(Window xid, bool add, const char* state) {
+    // Source 1: a normal application.
+    sendRootMessage(xid, "_NET_WM_STATE", add ? 1 : 0, static_cast<long>(atom(state)), 0, 1, 0);
+}
+
+bool readFrameExtents(Window xid, FrameExtents* out) {
+    if (displayGone() || !xid) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(fl_display, xid, atom("_NET_FRAME_EXTENTS"), 0, 4, False,
+                                          XA_CARDINAL, &type, &format, &count, &after, &data);
+    bool ok = false;
+    if (status == Success && data && type == XA_CARDINAL && format == 32 && count == 4) {
+        const long* v = reinterpret_cast<const long*>(data);
+        out->left = static_cast<int>(v[0]);
+        out->right = static_cast<int>(v[1]);
+        out->top = static_cast<int>(v[2]);
+        out->bottom = static_cast<int>(v[3]);
+        ok = true;
+    }
+    if (data) XFree(data);
+    return ok;
+}
+
+long readWmState(Window xid) {
+    if (displayGone() || !xid) return 0;
+    const Atom wmState = atom("WM_STATE");
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long state = 0;
+    if (XGetWindowProperty(fl_display, xid, wmState, 0, 2, False, wmState, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 32 && count >= 1) {
+        state = reinterpret_cast<const long*>(data)[0];
+    }
+    if (data) XFree(data);
+    return state;
+}
+
+void setNetWmIcon(Window xid, int width, int height, const uint32_t* pixels) {
+    if (displayGone() || !xid || width <= 0 || height <= 0) return;
+    // Format 32 properties travel as longs in Xlib, whatever their width.
+    std::vector<long> data;
+    data.reserve(2 + static_cast<size_t>(width) * height);
+    data.push_back(width);
+    data.push_back(height);
+    for (int i = 0; i < width * height; ++i) data.push_back(static_cast<long>(0xFF000000u | pixels[i]));
+    XChangeProperty(fl_display, xid, atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()),
+                    static_cast<int>(data.size()));
+    XFlush(fl_display);
+}
+
+FrameExtents guessedFrame() { return g_guess; }
+
+// Asks the window manager what frame it would give a window, on a window
+// of our own that is never mapped, so the first placement is already right.
+void probeFrameExtents() {
+    const Window root = rootWindow();
+    XSetWindowAttributes attrs{};
+    attrs.event_mask = PropertyChangeMask;
+    const Window probe = XCreateWindow(fl_display, root, 0, 0, 100, 100, 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, CWEventMask, &attrs);
+    sendRootMessage(probe, "_NET_REQUEST_FRAME_EXTENTS", 0, 0, 0, 0, 0);
+    // A window manager that knows the request answers at once; one that does
+    // not leaves the guess.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    FrameExtents got;
+    for (;;) {
+        if (readFrameExtents(probe, &got)) {
+            g_guess = got;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        XEvent e;
+        if (XCheckTypedWindowEvent(fl_display, probe, PropertyNotify, &e)) continue;
+        pollfd pfd{ConnectionNumber(fl_display), POLLIN, 0};
+        ::poll(&pfd, 1, static_cast<int>(left.count()));
+    }
+    XDestroyWindow(fl_display, probe);
+    XFlush(fl_display);
+}
+
+}  // namespace desk
+}  // namespace plat
