@@ -1,0 +1,51 @@
+"""The gauge as a sensor: loading the watched processor lifts the trace to
+the top in the newest columns, and stopping the load lets it fall back."""
+
+import unittest
+
+from wexa_e2e import BLACK, BusyLoop, Gauge, XSession, client_pixels, wait_for, watched_cpu
+
+NEWEST = 3   # columns at the right edge that are looked at
+
+
+def newest_rows(session, window):
+    """The highest black row in each of the newest columns (None: no black)."""
+    pixels, w, h = client_pixels(session, window)
+    rows = []
+    for x in range(w - NEWEST, w):
+        black = [y for y in range(h) if pixels[(x, y)] == BLACK]
+        rows.append(min(black) if black else None)
+    return rows, h
+
+
+class LoadOnTheWatchedProcessor(unittest.TestCase):
+    def setUp(self):
+        self.cpu = watched_cpu()
+        self.session = XSession(keep_off=self.cpu)
+        self.session.start()
+        self.addCleanup(self.session.stop)
+        self.gauge = Gauge(self.session, cpu=self.cpu)
+        self.addCleanup(self.gauge.stop)
+        self.window = self.gauge.main_window()
+
+    def trace_in_newest(self, low_half):
+        def check():
+            rows, h = newest_rows(self.session, self.window)
+            if low_half:
+                # Idle: the line lies low, or wholly below the picture.
+                return all(r is None or r >= h // 2 for r in rows)
+            return all(r is not None and r <= 2 for r in rows)
+        return check
+
+    def test_busy_loop_lifts_the_trace_and_stopping_lets_it_fall(self):
+        # The start-up sample shows full load; an idle spell brings it down.
+        wait_for(self.trace_in_newest(low_half=True), "an idle trace before the load", timeout=90)
+        with BusyLoop(self.cpu):
+            wait_for(self.trace_in_newest(low_half=False),
+                     "the trace at the top while the processor is busy", timeout=90)
+        wait_for(self.trace_in_newest(low_half=True), "the trace falling back once idle",
+                 timeout=90)
+
+
+if __name__ == "__main__":
+    unittest.main()

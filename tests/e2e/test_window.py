@@ -1,0 +1,71 @@
+"""The gauge's window as a person first sees it: where it stands, its
+title, its graph, and how far it can be sized."""
+
+import re
+import unittest
+
+from wexa_e2e import (BLACK, SKY_BLUE, Gauge, XSession, client_pixels, wait_for,
+                      watched_cpu)
+
+STATISTIC = re.compile(r"^\d+KB VM Free$")
+
+
+class DefaultWindow(unittest.TestCase):
+    def setUp(self):
+        self.session = XSession(keep_off=watched_cpu())
+        self.session.start()
+        self.addCleanup(self.session.stop)
+        self.gauge = Gauge(self.session)
+        self.addCleanup(self.gauge.stop)
+        self.window = self.gauge.main_window()
+
+    def test_whole_window_at_default_placement(self):
+        geometry = wait_for(lambda: self.session.frame_geometry(self.window) == (0, 0, 150, 75),
+                            "the framed window at 0,0 sized 150 x 75", timeout=30)
+        self.assertTrue(geometry)
+        self.assertNotIn("_NET_WM_STATE_ABOVE", self.session.wm_state(self.window))
+
+    def test_title_and_icon_title_show_the_statistic(self):
+        names = wait_for(
+            lambda: (lambda n: n if STATISTIC.match(n["WM_NAME"] or "") else None)(
+                self.session.title(self.window)),
+            "the caption statistic as the title")
+        for name in ("_NET_WM_NAME", "WM_ICON_NAME", "_NET_WM_ICON_NAME"):
+            self.assertEqual(names[name], names["WM_NAME"], name)
+
+    def test_graph_is_a_black_trace_on_sky_blue(self):
+        def drawn():
+            pixels, w, h = client_pixels(self.session, self.window)
+            colours = set(pixels.values())
+            return (w, h, pixels) if SKY_BLUE in colours and BLACK in colours else None
+        w, h, pixels = wait_for(drawn, "sky blue and black in the client area")
+        others = {c for c in pixels.values() if c not in (SKY_BLUE, BLACK)}
+        self.assertEqual(others, set(), "only the two palette colours are drawn")
+        # A line: every column that has black has it in one connected run.
+        for x in range(w):
+            rows = [y for y in range(h) if pixels[(x, y)] == BLACK]
+            if rows:
+                self.assertEqual(rows, list(range(rows[0], rows[-1] + 1)), f"column {x}")
+
+    def test_sizing_stops_at_the_whole_window_limits(self):
+        self.session.frame_geometry(self.window)
+        wait_for(lambda: self.session.frame_extents(self.window), "the frame extents")
+        left, right, _, _ = self.session.frame_extents(self.window)
+        # Asked by client size, as xdotool does; the limits hold the whole window.
+        cases = [(400, 255), (10, 60), (180 - left - right, 180)]
+        for asked_client, whole in cases:
+            with self.subTest(asked=asked_client):
+                self.session.run(["xdotool", "windowsize", str(self.window), str(asked_client),
+                                  "60"])
+                wait_for(lambda: self.session.frame_geometry(self.window)[2] == whole,
+                         f"a whole width of {whole}", timeout=30)
+        # The graph follows the new width: the painted area fills the client.
+        def repainted():
+            pixels, w, h = client_pixels(self.session, self.window)
+            return w == 180 - left - right and all(
+                pixels[(x, y)] in (SKY_BLUE, BLACK) for x in range(w) for y in range(h))
+        wait_for(repainted, "the graph repainted at the new width")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,395 @@
+"""Drives the real wexa on a virtual X server under a real window manager,
+and looks at it the way a person would: window placement and title,
+screenshots, the window manager's properties, clicks and keys.
+
+Standard library only; the X tools (Xvfb, openbox, xdotool, xprop, xwininfo,
+ImageMagick's import) do the talking to the display.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+# Waits are generous: the gauge runs at idle priority and may get little of
+# the processor on a busy machine.
+DEFAULT_TIMEOUT = 60.0
+
+SKY_BLUE = (166, 202, 240)
+BLACK = (0, 0, 0)
+
+
+def wait_for(condition, what, timeout=DEFAULT_TIMEOUT, interval=0.1):
+    """Polls condition() until it returns something true, and returns it."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while True:
+        try:
+            value = condition()
+            if value:
+                return value
+        except (subprocess.CalledProcessError, ValueError, KeyError, TypeError) as error:
+            last_error = error
+        if time.monotonic() > deadline:
+            detail = f" (last error: {last_error})" if last_error else ""
+            raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}{detail}")
+        time.sleep(interval)
+
+
+# The processors this run may use, before the harness keeps itself off one.
+_ALLOWED = sorted(os.sched_getaffinity(0))
+
+
+def allowed_cpus():
+    return list(_ALLOWED)
+
+
+def watched_cpu():
+    """The processor the gauge is pinned to in the tests: the last one we
+    may use, so that the X server and the window manager can stay off it."""
+    return allowed_cpus()[-1]
+
+
+def other_cpus(cpu):
+    rest = [c for c in allowed_cpus() if c != cpu]
+    return rest or [cpu]
+
+
+def taskset(cpus, command):
+    return ["taskset", "-c", ",".join(str(c) for c in cpus)] + list(command)
+
+
+class Image:
+    """An RGB picture read from a binary PPM."""
+
+    def __init__(self, data):
+        fields = []
+        pos = 0
+        # Header: magic, width, height, maxval, with comments allowed.
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            if data[pos:pos + 1] == b"#":
+                pos = data.index(b"\n", pos) + 1
+                continue
+            end = pos
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[pos:end])
+            pos = end
+        if fields[0] != b"P6" or int(fields[3]) != 255:
+            raise ValueError("not an 8-bit binary PPM")
+        self.width = int(fields[1])
+        self.height = int(fields[2])
+        self.pixels = data[pos + 1:]
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.pixels[i:i + 3])
+
+    def region(self, x0, y0, x1, y1):
+        """Pixels of the rectangle [x0, x1) x [y0, y1), by column then row."""
+        return {(x, y): self.pixel(x, y) for x in range(x0, x1) for y in range(y0, y1)}
+
+
+class XSession:
+    """Xvfb on a free display number, with openbox managing it."""
+
+    def __init__(self, width=1024, height=768, keep_off=None):
+        self.width, self.height = width, height
+        self.keep_off = keep_off   # a processor the server should not use
+        self.xvfb = None
+        self.wm = None
+        self.display = None
+        self.env = None
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def start(self):
+        read_end, write_end = os.pipe()
+        cpus = other_cpus(self.keep_off) if self.keep_off is not None else allowed_cpus()
+        # The tools the tests run (screenshots, xprop) inherit this, so they
+        # do not load the processor the gauge watches.
+        os.sched_setaffinity(0, cpus)
+        command = taskset(cpus, ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+                                 "-screen", "0", f"{self.width}x{self.height}x24"])
+        self.xvfb = subprocess.Popen(command, pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb ended before telling its display number")
+                number += chunk
+        self.display = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env.pop("WEXA_PASS_REPORT", None)
+        self.wm = subprocess.Popen(taskset(cpus, ["openbox", "--sm-disable"]), env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(self.wm_running, "openbox to manage the screen", timeout=30)
+
+    def wm_running(self):
+        out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+        return "window id #" in out
+
+    def stop(self):
+        os.sched_setaffinity(0, allowed_cpus())
+        for proc in (self.wm, self.xvfb):
+            if proc and proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+
+    def run(self, command, check=True):
+        result = subprocess.run(command, env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60)
+        if check and result.returncode != 0:
+            raise subprocess.CalledProcessError(result.returncode, command, result.stdout,
+                                                result.stderr)
+        return result.stdout.decode(errors="replace")
+
+    def run_bytes(self, command):
+        result = subprocess.run(command, env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60, check=True)
+        return result.stdout
+
+    # ---- Looking -------------------------------------------------------------
+
+    def screenshot(self):
+        return Image(self.run_bytes(["import", "-window", "root", "-depth", "8", "ppm:-"]))
+
+    def save_screenshot(self, path, crop=None):
+        command = ["import", "-window", "root"]
+        if crop:
+            x, y, w, h = crop
+            command += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
+        self.run(command + [path])
+
+    def prop(self, window, name):
+        return self.run(["xprop", "-id", str(window), name], check=False)
+
+    def title(self, window):
+        """WM_NAME and _NET_WM_NAME, as the window manager would show them."""
+        names = {}
+        for name in ("WM_NAME", "_NET_WM_NAME", "WM_ICON_NAME", "_NET_WM_ICON_NAME"):
+            match = re.search(r'= "(.*)"', self.prop(window, name))
+            names[name] = match.group(1) if match else None
+        return names
+
+    def wm_state(self, window):
+        """The atoms of _NET_WM_STATE."""
+        out = self.prop(window, "_NET_WM_STATE")
+        if "=" not in out:
+            return set()
+        return {a.strip() for a in out.split("=", 1)[1].split(",") if a.strip()}
+
+    def iconic(self, window):
+        return "Iconic" in self.prop(window, "WM_STATE")
+
+    def net_wm_icon(self, window):
+        """(width, height, [0xAARRGGBB...]) of the first picture, or None."""
+        out = self.run(["xprop", "-id", str(window), "-notype", "-f", "_NET_WM_ICON", "32c",
+                        "=$0+", "_NET_WM_ICON"], check=False)
+        if "=" not in out:
+            return None
+        values = [int(v) for v in out.split("=", 1)[1].replace("\n", "").split(",") if v.strip()]
+        if len(values) < 2:
+            return None
+        width, height = values[0], values[1]
+        pixels = values[2:2 + width * height]
+        if len(pixels) != width * height:
+            return None
+        return width, height, pixels
+
+    def frame_extents(self, window):
+        out = self.prop(window, "_NET_FRAME_EXTENTS")
+        numbers = re.findall(r"\d+", out.split("=", 1)[1]) if "=" in out else []
+        if len(numbers) != 4:
+            return None
+        left, right, top, bottom = (int(n) for n in numbers)
+        return left, right, top, bottom
+
+    def client_geometry(self, window):
+        out = self.run(["xwininfo", "-id", str(window)])
+        fields = {}
+        for key, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
+                           ("w", "Width"), ("h", "Height")):
+            fields[key] = int(re.search(label + r":\s+(-?\d+)", out).group(1))
+        return fields["x"], fields["y"], fields["w"], fields["h"]
+
+    def frame_geometry(self, window):
+        """The whole window, frame included: (x, y, width, height)."""
+        extents = self.frame_extents(window)
+        if extents is None:
+            return None
+        left, right, top, bottom = extents
+        x, y, w, h = self.client_geometry(window)
+        return x - left, y - top, w + left + right, h + top + bottom
+
+    def override_redirect_windows(self):
+        """Mapped windows of the root that the window manager does not frame
+        (popup menus), as a set of ids."""
+        out = self.run(["xwininfo", "-root", "-children"])
+        ids = set()
+        for match in re.finditer(r"^\s+(0x[0-9a-f]+)", out, re.M):
+            wid = match.group(1)
+            info = self.run(["xwininfo", "-id", wid], check=False)
+            if "Override Redirect State: yes" in info and "Map State: IsViewable" in info:
+                ids.add(int(wid, 16))
+        return ids
+
+    # ---- Acting ----------------------------------------------------------------
+
+    def click(self, x, y, button=1):
+        self.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
+
+    def key(self, *keys):
+        self.run(["xdotool", "key", "--delay", "50"] + list(keys))
+
+    def activate(self, window):
+        self.run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
+
+
+class Gauge:
+    """One run of wexa from a fresh folder of its own (its settings file
+    lands beside it), pinned to one processor."""
+
+    def __init__(self, session, cpu=None, args=(), settings=None, env=None):
+        binary = os.environ.get("WEXA_BINARY")
+        if not binary or not os.path.exists(binary):
+            raise RuntimeError("WEXA_BINARY must name the built wexa program")
+        self.session = session
+        self.cpu = watched_cpu() if cpu is None else cpu
+        self.folder = tempfile.mkdtemp(prefix="wexa-e2e-")
+        self.binary = os.path.join(self.folder, "wexa")
+        shutil.copy2(binary, self.binary)
+        if settings is not None:
+            with open(self.settings_path(), "w") as f:
+                f.write(settings)
+        run_env = dict(session.env)
+        run_env.update(env or {})
+        self.stderr_path = os.path.join(self.folder, "stderr.txt")
+        self._stderr = open(self.stderr_path, "wb")
+        self.proc = subprocess.Popen(taskset([self.cpu], [self.binary] + list(args)),
+                                     env=run_env, cwd=self.folder, stdout=subprocess.DEVNULL,
+                                     stderr=self._stderr)
+        self.window = None
+
+    def settings_path(self):
+        return os.path.join(self.folder, "wexa.INI")
+
+    def settings(self):
+        with open(self.settings_path()) as f:
+            return f.read()
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self._stderr.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def windows(self):
+        out = self.session.run(["xdotool", "search", "--pid", str(self.proc.pid)], check=False)
+        return [int(w) for w in out.split()]
+
+    def main_window(self, timeout=DEFAULT_TIMEOUT):
+        """The gauge's own window: ours, framed, with a title that is not a
+        message box's."""
+        def find():
+            if self.proc.poll() is not None:
+                raise AssertionError(f"wexa ended with {self.proc.returncode}: {self.stderr()}")
+            for w in self.windows():
+                if self.session.frame_extents(w) is None:
+                    continue
+                if self.session.title(w)["WM_NAME"] == "WEXA":
+                    continue
+                return w
+            return None
+        self.window = wait_for(find, "the gauge's window", timeout)
+        return self.window
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        wait_for(lambda: self.proc.poll() is not None, "wexa to end", timeout)
+        return self.proc.returncode
+
+
+class BusyLoop:
+    """A shell spinning on one processor, as a user would load it."""
+
+    def __init__(self, cpu):
+        self.proc = subprocess.Popen(taskset([cpu], ["sh", "-c", "while :; do :; done"]),
+                                     start_new_session=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+            self.proc.wait()
+
+
+def client_pixels(session, window):
+    """The client area's pixels by (x, y), with its width and height."""
+    x, y, w, h = session.client_geometry(window)
+    shot = session.screenshot()
+    return {(i, j): shot.pixel(x + i, y + j) for i in range(w) for j in range(h)}, w, h
+
+
+def column(pixels, x, height):
+    return [pixels[(x, y)] for y in range(height)]
+
+
+def topmost_black_row(pixels, x, height):
+    """The highest row of column x that is black, or None."""
+    for y in range(height):
+        if pixels[(x, y)] == BLACK:
+            return y
+    return None
+
+
+def window_picture(session, window):
+    """The pixels of a window as it shows on the screen, row by row."""
+    x, y, w, h = session.client_geometry(window)
+    shot = session.screenshot()
+    return [[shot.pixel(x + i, y + j) for i in range(w)] for j in range(h)]
+
+
+def new_popups(session, before, count):
+    """Waits until count popup windows beyond those in before are shown, and
+    returns them in the order they appeared (by id)."""
+    def found():
+        fresh = session.override_redirect_windows() - before
+        return sorted(fresh) if len(fresh) >= count else None
+    return wait_for(found, f"{count} popup menu window(s)", timeout=30)
