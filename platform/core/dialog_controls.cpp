@@ -227,7 +227,7 @@ void controlUpdated(HWND control) {
     composeDialog(s->dialog);
 }
 
-void dialogComboSelected(HWND combo, int index) {
+void coreComboSelected(HWND combo, int index) {
     ControlState* s = controlState(combo);
     if (!s || s->kind != ControlKind::ComboBox) return;
     if (index < 0 || index >= static_cast<int>(s->items.size())) return;
@@ -237,7 +237,7 @@ void dialogComboSelected(HWND combo, int index) {
     notifyDialog(combo, *s, CBN_SELCHANGE);
 }
 
-void dialogButtonClicked(HWND button) {
+void coreButtonClicked(HWND button) {
     ControlState* s = controlState(button);
     if (!s) return;
     switch (s->kind) {
@@ -261,7 +261,7 @@ void dialogButtonClicked(HWND button) {
 }
 
 // The bar does not move itself: the dialog procedure sets its position.
-void dialogScrollRequest(HWND scrollBar, int code, int thumbPosition) {
+void coreScrollRequest(HWND scrollBar, int code, int thumbPosition) {
     ControlState* s = controlState(scrollBar);
     if (!s || s->kind != ControlKind::ScrollBar) return;
     if (code < SB_LINEUP || code > SB_ENDSCROLL) return;

@@ -113,7 +113,10 @@ void paintComboBox(Canvas& c, int w, int h, bool look3d) {
     for (int i = 0; i < 3; ++i) c.hline(ax - 2 + i, ay + i, 5 - 2 * i, kBlack);
 }
 
-void paintArrowBox(Canvas& c, int x, int y, int w, int h, bool look3d, bool up) {
+// A raised box, with an arrow pointing up or down in it, or none (the thumb).
+enum class Arrow { None, Up, Down };
+
+void paintBox(Canvas& c, int x, int y, int w, int h, bool look3d, Arrow arrow) {
     c.fill(x, y, w, h, faceColor(look3d));
     if (look3d) {
         c.frame(x, y, w, h, kShadow);
@@ -121,9 +124,10 @@ void paintArrowBox(Canvas& c, int x, int y, int w, int h, bool look3d, bool up) 
     } else {
         c.frame(x, y, w, h, kBlack);
     }
-    int ax = x + w / 2, ay = y + h / 2 - 1;
+    if (arrow == Arrow::None) return;
+    const int ax = x + w / 2, ay = y + h / 2 - 1;
     for (int i = 0; i < 3; ++i) {
-        int row = up ? ay + i : ay + 2 - i;
+        const int row = arrow == Arrow::Up ? ay + i : ay + 2 - i;
         c.hline(ax - i, row, 2 * i + 1, kBlack);
     }
 }
@@ -132,14 +136,13 @@ void paintScrollBar(Canvas& c, int w, int h, bool look3d, const ControlState& st
     c.fill(0, 0, w, h, look3d ? kTrough : kWhite);
     c.frame(0, 0, w, h, look3d ? kShadow : kBlack);
     int arrow = std::min(w, h / 2);
-    paintArrowBox(c, 0, 0, w, arrow, look3d, true);
-    paintArrowBox(c, 0, h - arrow, w, arrow, look3d, false);
+    paintBox(c, 0, 0, w, arrow, look3d, Arrow::Up);
+    paintBox(c, 0, h - arrow, w, arrow, look3d, Arrow::Down);
     int trough = h - 2 * arrow;
     int range = st.scrollMax - st.scrollMin;
     if (range <= 0 || trough < arrow) return;   // an empty range shows no thumb
     int top = arrow + (st.scrollPos - st.scrollMin) * (trough - arrow) / range;
-    paintArrowBox(c, 0, top, w, arrow, look3d, true);
-    c.fill(w / 2 - 1, top + arrow / 2 - 1, 3, 3, faceColor(look3d));   // a thumb has no arrow
+    paintBox(c, 0, top, w, arrow, look3d, Arrow::None);
 }
 
 void paintGroupBox(Canvas& c, int w, int h, bool look3d) {

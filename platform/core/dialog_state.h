@@ -72,9 +72,4 @@ void composeDialog(HWND dialog);
 // A control changed: repaint it, tell the backend, present the dialog.
 void controlUpdated(HWND control);
 
-// The user's actions, as the backend reports them (events.h).
-void dialogComboSelected(HWND combo, int index);
-void dialogButtonClicked(HWND button);
-void dialogScrollRequest(HWND scrollBar, int code, int thumbPosition);
-
 }  // namespace plat

@@ -47,12 +47,12 @@ bool coreDialogLook3d(HWND dialog) {
 
 namespace plat_test {
 
-void ClickControl(HWND control) { plat::dialogButtonClicked(control); }
+void ClickControl(HWND control) { plat::coreButtonClicked(control); }
 
-void ChooseComboEntry(HWND combo, int index) { plat::dialogComboSelected(combo, index); }
+void ChooseComboEntry(HWND combo, int index) { plat::coreComboSelected(combo, index); }
 
 void ScrollRequest(HWND scrollBar, int code, int thumbPosition) {
-    plat::dialogScrollRequest(scrollBar, code, thumbPosition);
+    plat::coreScrollRequest(scrollBar, code, thumbPosition);
 }
 
 bool ReadControl(HWND control, ControlInfo* info) {

@@ -71,10 +71,8 @@ void coreFocusChanged(HWND hwnd) {
 
 void coreMessageBoxDismissed(HWND box, int result) { answerMessageBox(box, result); }
 
-// Controls belong to the dialog manager, which reports through these.
-void coreComboSelected(HWND, int) {}
-void coreButtonClicked(HWND) {}
-void coreScrollRequest(HWND, int, int) {}
+// coreComboSelected, coreButtonClicked and coreScrollRequest belong to the
+// dialog manager (dialog_controls.cpp).
 
 const Surface* coreWindowSurface(HWND hwnd) { return windowSurface(hwnd); }
 
