@@ -84,6 +84,8 @@ void openMessageBox(HWND box) {
     const int pad = 16, buttonW = 80, buttonH = 26;
     const int textX = pad + (hasIcon ? kIconSize + pad : 0);
     const int bodyH = std::max(th, hasIcon ? kIconSize : 0);
+    // FLTK's label keeps a small margin inside its box.
+    tw += 8;
     const int w = std::max(textX + tw + pad, buttonW + 2 * pad);
     const int h = pad + bodyH + pad + buttonH + pad;
 
@@ -107,22 +109,14 @@ void openMessageBox(HWND box) {
     window->callback(onClose);
     window->set_non_modal();
 
-    // Centred over the owner when it is on the screen, else on the screen.
-    int sw = DisplayWidth(fl_display, fl_screen), sh = DisplayHeight(fl_display, fl_screen);
-    int cx = sw / 2, cy = sh / 2;
+    // Centred on the screen, as the platform's boxes are.
+    const int sw = DisplayWidth(fl_display, fl_screen), sh = DisplayHeight(fl_display, fl_screen);
+    window->position(std::max(0, (sw - window->w()) / 2), std::max(0, (sh - window->h()) / 2));
     const HWND owner = coreWindowOwner(box);
     Mirror* m = owner ? mirrorOf(owner) : nullptr;
-    RECT whole{};
-    ShowState state = ShowState::Hidden;
-    if (m && coreWindowInfo(owner, &whole, nullptr, nullptr, &state, nullptr) &&
-        state == ShowState::Normal) {
-        cx = (whole.left + whole.right) / 2;
-        cy = (whole.top + whole.bottom) / 2;
-    }
-    window->position(std::max(0, std::min(cx - window->w() / 2, sw - window->w())),
-                     std::max(0, std::min(cy - window->h() / 2, sh - window->h())));
     g_boxes[box] = window;
     window->show();
+    setFrameFunctions(fl_xid(window), false, false, false);
     if (const Window ownerXid = m ? xidOf(*m) : 0)
         XSetTransientForHint(fl_display, fl_xid(window), ownerXid);
     XFlush(fl_display);

@@ -58,6 +58,9 @@ void sendRootMessage(Window xid, const char* type, long l0, long l1, long l2, lo
 bool readFrameExtents(Window xid, FrameExtents* out);
 // WM_STATE of xid: 1 normal, 3 iconic, 0 withdrawn or unknown.
 long readWmState(Window xid);
+// The window manager operations offered (move and close always), through
+// the Motif hints that window managers read.
+void setFrameFunctions(Window xid, bool resize, bool minimize, bool maximize);
 // Sets _NET_WM_ICON from 0x00RRGGBB pixels, all opaque.
 void setNetWmIcon(Window xid, int width, int height, const uint32_t* pixels);
 

@@ -165,14 +165,8 @@ void showIcon(Mirror& m, bool minimized) {
 // style has (the gauge has no maximise box, a dialog no sizing frame).
 void offerFrameOperations(const Mirror& m, Window xid) {
     const DWORD style = coreWindowStyle(m.hwnd);
-    enum { kFunctions = 1, kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32 };
-    long hints[5] = {kFunctions, kMove | kClose, 0, 0, 0};
-    if (style & WS_THICKFRAME) hints[1] |= kResize;
-    if (style & WS_MINIMIZEBOX) hints[1] |= kMinimize;
-    if (style & WS_MAXIMIZEBOX) hints[1] |= kMaximize;
-    const Atom motif = atom("_MOTIF_WM_HINTS");
-    XChangeProperty(fl_display, xid, motif, motif, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(hints), 5);
+    setFrameFunctions(xid, (style & WS_THICKFRAME) != 0, (style & WS_MINIMIZEBOX) != 0,
+                      (style & WS_MAXIMIZEBOX) != 0);
 }
 
 // What a fresh X window needs: FLTK makes a new one on every show after a

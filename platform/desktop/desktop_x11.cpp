@@ -102,6 +102,18 @@ void setNetWmIcon(Window xid, int width, int height, const uint32_t* pixels) {
     XFlush(fl_display);
 }
 
+void setFrameFunctions(Window xid, bool resize, bool minimize, bool maximize) {
+    if (displayGone() || !xid) return;
+    enum { kFunctions = 1, kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32 };
+    long hints[5] = {kFunctions, kMove | kClose, 0, 0, 0};
+    if (resize) hints[1] |= kResize;
+    if (minimize) hints[1] |= kMinimize;
+    if (maximize) hints[1] |= kMaximize;
+    const Atom motif = atom("_MOTIF_WM_HINTS");
+    XChangeProperty(fl_display, xid, motif, motif, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hints), 5);
+}
+
 FrameExtents guessedFrame() { return g_guess; }
 
 // Asks the window manager what frame it would give a window, on a window

@@ -1,0 +1,174 @@
+"""The option dialogs on the desktop: each opens from the system menu at the
+gauge's client area, and choices made in them with the mouse change the
+graph: bars in place of a line, a new background colour, a new interval."""
+
+import unittest
+
+from wexa_e2e import (BLACK, SKY_BLUE, Gauge, XSession, client_pixels, column, new_popups,
+                      topmost_black_row, wait_for, watched_cpu, window_picture)
+
+# Palette entry 10, one step down from the default background (9).
+CREAM = (255, 251, 240)
+
+# The menu letters of "C&ontrols...", "Co&lors..." and "&About...".
+DIALOGS = {"o": "WEXA Controls", "l": "WEXA Color Controls", "a": "WEXA Copyright"}
+# Template sizes in dialog units, to find the dialog font's metrics.
+UNITS = {"WEXA Controls": (186, 102), "WEXA Color Controls": (119, 96),
+         "WEXA Copyright": (165, 226)}
+
+
+class Units:
+    """Dialog units to the dialog's client pixels, edge by edge, with the
+    metrics the client size shows."""
+
+    def __init__(self, size, units):
+        w, h = size
+        cx, cy = units
+        self.aw = round(w * 4 / cx)
+        self.ah = round(h * 8 / cy)
+
+    def rect(self, x, y, cx, cy):
+        return (x * self.aw // 4, y * self.ah // 8,
+                (x + cx) * self.aw // 4, (y + cy) * self.ah // 8)
+
+
+class Dialogs(unittest.TestCase):
+    def setUp(self):
+        self.session = XSession(keep_off=watched_cpu())
+        self.session.start()
+        self.addCleanup(self.session.stop)
+        self.gauge = Gauge(self.session)
+        self.addCleanup(self.gauge.stop)
+        self.window = self.gauge.main_window()
+        wait_for(lambda: self.session.frame_geometry(self.window) == (0, 0, 150, 75),
+                 "the default placement")
+        self.base = self.session.override_redirect_windows()
+
+    # ---- Helpers -------------------------------------------------------------
+
+    def titled(self, title):
+        return [w for w in self.gauge.windows()
+                if self.session.frame_extents(w) is not None
+                and self.session.title(w)["WM_NAME"] == title]
+
+    def open(self, letter):
+        """Opens a dialog from the system menu; returns its window, shown."""
+        title = DIALOGS[letter]
+        before = set(self.titled(title))
+        x, y, w, h = self.session.client_geometry(self.window)
+        self.session.click(x + w // 2, y + h // 2, button=3)
+        new_popups(self.session, self.base, 1)
+        self.session.key("o")
+        new_popups(self.session, self.base, 2)
+        self.session.key(letter)
+        fresh = wait_for(lambda: set(self.titled(title)) - before, f"the dialog {title!r}")
+        dialog = fresh.pop()
+        wait_for(lambda: "IsViewable" in self.session.run(["xwininfo", "-id", str(dialog)]),
+                 f"{title!r} on the screen")
+        self.session.activate(dialog)
+        return dialog
+
+    def units(self, dialog):
+        _, _, w, h = self.session.client_geometry(dialog)
+        return Units((w, h), UNITS[self.session.title(dialog)["WM_NAME"]])
+
+    def click_in(self, dialog, x, y):
+        dx, dy, _, _ = self.session.client_geometry(dialog)
+        self.session.click(dx + x, dy + y)
+
+    def click_control(self, dialog, rect, where=(0.5, 0.5)):
+        left, top, right, bottom = self.units(dialog).rect(*rect)
+        self.click_in(dialog, int(left + (right - left) * where[0]),
+                      int(top + (bottom - top) * where[1]))
+
+    def closed(self, dialog):
+        wait_for(lambda: dialog not in self.gauge.windows(), "the dialog to close", timeout=30)
+
+    def gauge_pixels(self):
+        pixels, w, h = client_pixels(self.session, self.window)
+        return pixels, w, h
+
+    def bars_shown(self):
+        """True when every column's trace runs down to the foot (bars)."""
+        pixels, w, h = self.gauge_pixels()
+        filled = 0
+        for x in range(w):
+            top = topmost_black_row(pixels, x, h)
+            if top is None:
+                return False
+            if all(p == BLACK for p in column(pixels, x, h)[top:]):
+                filled += 1
+        return filled == w
+
+    # ---- Tests -------------------------------------------------------------
+
+    def test_each_dialog_opens_at_the_gauges_client_area(self):
+        gx, gy, _, _ = self.session.client_geometry(self.window)
+        for letter, title in DIALOGS.items():
+            with self.subTest(dialog=title):
+                dialog = self.open(letter)
+                x, y, w, h = self.session.client_geometry(dialog)
+                self.assertEqual((x, y), (gx, gy))
+                units = self.units(dialog)
+                self.assertEqual((w, h), (UNITS[title][0] * units.aw // 4,
+                                          UNITS[title][1] * units.ah // 8))
+
+    def test_bar_and_a_five_second_interval_chosen_with_the_mouse(self):
+        wait_for(lambda: not self.bars_shown(), "a line graph")
+        dialog = self.open("o")
+        # "Bar", at (13, 90); the click lands on its circle.
+        self.click_control(dialog, (13, 90, 58, 8), where=(0.1, 0.5))
+        # The interval box at (93, 18), then "5", the fifth of ten entries.
+        self.click_control(dialog, (93, 18, 87, 12))
+        menu = new_popups(self.session, self.base, 1)[-1]
+        mx, my, mw, mh = self.session.client_geometry(menu)
+        self.session.click(mx + mw // 2, my + int(mh * 4.5 / 10))
+        wait_for(lambda: not (self.session.override_redirect_windows() - self.base),
+                 "the list to close", timeout=30)
+        # "OK", at (114, 79).
+        self.click_control(dialog, (114, 79, 44, 14))
+        self.closed(dialog)
+
+        wait_for(self.bars_shown, "bars in place of the line")
+        self.session.run(["xdotool", "windowactivate", "--sync", str(self.window)], check=False)
+        self.session.key("alt+F4")
+        self.gauge.wait_exit()
+        settings = self.gauge.settings()
+        self.assertIn("SampleInterval=5", settings)
+        self.assertIn("GraphType=1", settings)
+
+    def test_a_new_background_colour_from_the_scroll_bar(self):
+        pixels, w, h = self.gauge_pixels()
+        self.assertEqual(pixels[(w - 1, 0)], SKY_BLUE)
+        dialog = self.open("l")
+        # The background bar at (23, 28), 61 units high: its down arrow.
+        left, top, right, bottom = self.units(dialog).rect(23, 28, 12, 61)
+        arrow = min(right - left, (bottom - top) // 2)
+        self.click_in(dialog, (left + right) // 2, bottom - arrow // 2 - 1)
+        # The preview, at (44, 36), shows the new colour inside its frame.
+        px, py, _, _ = self.units(dialog).rect(44, 36, 31, 16)
+        wait_for(lambda: window_picture(self.session, dialog)[py + 2][px + 2] == CREAM,
+                 "the preview in the new colour")
+        self.click_control(dialog, (41, 70, 37, 14))   # "OK"
+        self.closed(dialog)
+        wait_for(lambda: self.gauge_pixels()[0][(w - 1, 0)] == CREAM,
+                 "the gauge's background in the new colour")
+
+    def test_two_about_boxes_show_the_picture_and_close_each_with_its_ok(self):
+        first = self.open("a")
+        second = self.open("a")
+        self.assertNotEqual(first, second)
+        picture = window_picture(self.session, second)
+        colours = {p for row in picture[:300] for p in row[:240]}
+        self.assertIn(BLACK, colours)
+        self.assertIn((255, 255, 255), colours)
+        self.click_control(second, (61, 208, 50, 14))
+        self.closed(second)
+        self.assertIn(first, self.gauge.windows())
+        self.session.activate(first)
+        self.click_control(first, (61, 208, 50, 14))
+        self.closed(first)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,78 @@
+"""Minimised, the window's own 32 x 32 painting becomes its icon, framed
+gray and white, with the statistic as the icon's title; both the program
+and the window manager can minimise and restore it."""
+
+import re
+import unittest
+
+from wexa_e2e import Gauge, XSession, wait_for, watched_cpu
+
+GRAY = 0xFF606060
+WHITE = 0xFFFFFFFF
+SKY_BLUE = 0xFFA6CAF0
+STATISTIC = re.compile(r"^\d+KB VM Free$")
+
+
+def live_icon(session, window):
+    """The icon when it is the framed painting of the graph, else None."""
+    icon = session.net_wm_icon(window)
+    if not icon:
+        return None
+    w, h, px = icon
+    if (w, h) != (32, 32):
+        return None
+    at = lambda x, y: px[y * w + x]
+    frame_ok = (at(0, 0) == GRAY and at(31, 0) == GRAY and at(0, 30) == GRAY and
+                at(0, 31) == WHITE and at(31, 31) == WHITE and at(31, 1) == WHITE)
+    return icon if frame_ok and SKY_BLUE in px else None
+
+
+class Minimising(unittest.TestCase):
+    def start(self, args=()):
+        self.session = XSession(keep_off=watched_cpu())
+        self.session.start()
+        self.addCleanup(self.session.stop)
+        self.gauge = Gauge(self.session, args=args)
+        self.addCleanup(self.gauge.stop)
+        self.window = self.gauge.main_window()
+
+    def restored_at_default(self):
+        wait_for(lambda: not self.session.iconic(self.window), "the window restored")
+        wait_for(lambda: self.session.frame_geometry(self.window) == (0, 0, 150, 75),
+                 "the window back at its place and size")
+        wait_for(lambda: live_icon(self.session, self.window) is None,
+                 "the program's own icon again")
+
+    def test_window_manager_minimises_and_restores(self):
+        self.start()
+        wait_for(lambda: self.session.frame_geometry(self.window) == (0, 0, 150, 75),
+                 "the default placement")
+        self.session.run(["xdotool", "windowminimize", "--sync", str(self.window)])
+        wait_for(lambda: live_icon(self.session, self.window), "the painting as the icon")
+        title = self.session.title(self.window)
+        self.assertRegex(title["WM_ICON_NAME"], STATISTIC)
+        self.assertRegex(title["_NET_WM_ICON_NAME"], STATISTIC)
+        self.session.activate(self.window)
+        self.restored_at_default()
+
+    def test_system_menu_minimises(self):
+        self.start()
+        wait_for(lambda: self.session.frame_geometry(self.window) == (0, 0, 150, 75),
+                 "the default placement")
+        x, y, w, h = self.session.client_geometry(self.window)
+        self.session.click(x + w // 2, y + h // 2, button=3)
+        wait_for(lambda: len(self.session.override_redirect_windows()) > 0, "the menu")
+        self.session.key("n")   # Mi&nimize
+        wait_for(lambda: self.session.iconic(self.window), "the window iconic")
+        wait_for(lambda: live_icon(self.session, self.window), "the painting as the icon")
+
+    def test_started_iconic_paints_its_icon(self):
+        self.start(args=["-iconic"])
+        wait_for(lambda: self.session.iconic(self.window), "the window starting as an icon")
+        wait_for(lambda: live_icon(self.session, self.window), "the painting as the icon")
+        self.session.activate(self.window)
+        self.restored_at_default()
+
+
+if __name__ == "__main__":
+    unittest.main()
