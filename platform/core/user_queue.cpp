@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/core/events.h"
+#include "platform/core/instance_rendezvous.h"
 #include "platform/core/user_state.h"
 
 namespace plat {
@@ -107,6 +108,8 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
     flushSurfaces();
     if (nextMessage(msg, hwnd, filterMin, filterMax, remove)) return TRUE;
     backend().poll();
+    // A later copy's request, answered without waiting.
+    rendezvous::serve();
     if (nextMessage(msg, hwnd, filterMin, filterMax, remove)) return TRUE;
     if (!(removeFlags & PM_NOYIELD)) backend().yield();
     if (g_endSessionRequested) coreEndSession();
@@ -121,6 +124,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
         if (nextMessage(msg, hwnd, filterMin, filterMax, true)) return msg->message != WM_QUIT;
         flushSurfaces();
         backend().poll();
+        rendezvous::serve();
         if (nextMessage(msg, hwnd, filterMin, filterMax, true)) return msg->message != WM_QUIT;
         backend().wait(msUntilNextTimer(backend().nowMs()));
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/core/remote_windows.h"
 #include "platform/core/user_state.h"
 
 namespace plat {
@@ -137,7 +138,7 @@ HANDLE newUserHandle() {
         HANDLE h = static_cast<HANDLE>(s.nextHandle + 1);
         if (h < kFirstHandle || h > kLastHandle) h = kFirstHandle;
         s.nextHandle = h;
-        if (!s.windows.count(h) && !s.menus.count(h)) return h;
+        if (!s.windows.count(h) && !s.menus.count(h) && !findRemoteWindow(h)) return h;
     }
     return 0;
 }
@@ -336,6 +337,7 @@ void windowSurfaceDrawn(HWND hwnd) {
 void userReset() {
     user() = UserState{};
     pointersReset();
+    remoteWindowsReset();
     g_endSessionRequested = 0;
 }
 
@@ -479,7 +481,9 @@ BOOL DestroyWindow(HWND hwnd) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) { return hwnd == kDesktopWindow || findWindow(hwnd) != nullptr; }
+BOOL IsWindow(HWND hwnd) {
+    return hwnd == kDesktopWindow || findWindow(hwnd) != nullptr || findRemoteWindow(hwnd) != nullptr;
+}
 
 // ---- Show states ------------------------------------------------------------
 
@@ -633,11 +637,12 @@ HWND GetDesktopWindow() { return kDesktopWindow; }
 HWND GetWindow(HWND hwnd, UINT relation) {
     const UserState& s = user();
     if (hwnd == kDesktopWindow) {
-        if (relation == GW_CHILD && !s.zorder.empty()) return s.zorder.front();
+        if (relation == GW_CHILD) return s.zorder.empty() ? firstRemoteWindow() : s.zorder.front();
         return 0;
     }
     const Window* w = findWindow(hwnd);
-    if (!w) return 0;
+    // Another copy's windows follow our own in the walk.
+    if (!w) return relation == GW_HWNDNEXT ? nextRemoteWindow(hwnd) : HWND(0);
     if (relation == GW_CHILD) return w->children.empty() ? HWND(0) : w->children.front();
     if (relation == GW_OWNER) return w->owner;
     const std::vector<HWND>* siblings = siblingsOf(*w);
@@ -647,7 +652,8 @@ HWND GetWindow(HWND hwnd, UINT relation) {
     case GW_HWNDFIRST: return siblings->front();
     case GW_HWNDLAST: return siblings->back();
     case GW_HWNDNEXT:
-        return at >= 0 && static_cast<size_t>(at) + 1 < siblings->size() ? (*siblings)[at + 1] : 0;
+        if (at >= 0 && static_cast<size_t>(at) + 1 < siblings->size()) return (*siblings)[at + 1];
+        return siblings == &s.zorder ? firstRemoteWindow() : HWND(0);
     case GW_HWNDPREV: return at > 0 ? (*siblings)[at - 1] : 0;
     default: return 0;
     }
@@ -661,7 +667,10 @@ HWND GetParent(HWND hwnd) {
 
 WORD GetWindowWord(HWND hwnd, int index) {
     const Window* w = findWindow(hwnd);
-    if (!w) return 0;
+    if (!w) {
+        const RemoteWindow* r = findRemoteWindow(hwnd);
+        return r && index == GWW_HINSTANCE ? r->instance : WORD(0);
+    }
     switch (index) {
     case GWW_HINSTANCE: return w->instance;
     case GWW_HWNDPARENT: return isTopLevelWindow(*w) ? w->owner : w->parent;
@@ -672,6 +681,8 @@ WORD GetWindowWord(HWND hwnd, int index) {
 
 HWND SetFocus(HWND hwnd) {
     const HWND old = user().focus;
+    // The other copy focuses its own window; ours keeps its focus.
+    if (hwnd && !findWindow(hwnd) && findRemoteWindow(hwnd)) return focusRemoteWindow(hwnd) ? old : HWND(0);
     if (hwnd && !findWindow(hwnd)) return 0;
     setFocusWindow(hwnd, true);
     return old;

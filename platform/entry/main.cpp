@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/backend.h"
+#include "platform/core/instance_rendezvous.h"
 #include "platform/core/user_state.h"
 #include "platform/user.h"
 
@@ -24,6 +25,15 @@ int main(int argc, char** argv) {
         commandLine += argv[i];
     }
 
+    // The instance handle is any non-zero word; one program runs per process.
+    const HINSTANCE instance = 1;
+
+    // A copy already runs for this user and display: this one only hands
+    // it the focus, without the display.
+    HINSTANCE previous = 0;
+    if (plat::rendezvous::joinRunningCopy(instance, &previous))
+        return WinMain(instance, previous, commandLine.c_str(), showCommand);
+
     std::string error;
     if (!plat::backend().open(&error)) {
         std::fprintf(stderr, "wexa: %s\n", error.c_str());
@@ -37,7 +47,5 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
 
-    // The instance handle is any non-zero word; one program runs per process.
-    const HINSTANCE instance = 1;
     return WinMain(instance, 0, commandLine.c_str(), showCommand);
 }

@@ -1,0 +1,82 @@
+// One copy per user and display. The first copy holds a lock file for its
+// whole life and listens on a Unix socket beside it, in the user's runtime
+// folder; a later copy asks it for its windows and hands it the focus.
+//
+// Requests and answers are lines of text, each request on one connection:
+//   "wexa 1 list"          -> "wexa 1 instance <word>", "window <hwnd> <word>"
+//                             for each top-level window, highest first, "end"
+//   "wexa 1 focus <hwnd>"  -> "wexa 1 ok" or "wexa 1 no"
+// Anything else gets "wexa 1 error". Numbers are decimal.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/remote_windows.h"
+#include "platform/types.h"
+
+namespace plat {
+namespace rendezvous {
+
+// A display's name for file names: ":0", ":0.0" and "unix:0" are the same
+// display; characters outside [A-Za-z0-9._-] become %XX.
+std::string displayKey(const char* display);
+
+// The folder for our files: xdgRuntimeDir when it is set, absolute, ours
+// and mode 0700; else <tmpBase>/wexa-<uid>, made 0700 and checked to be
+// ours (owner, mode, not a link). False, with the reason, when neither is.
+bool runtimeFolder(const char* xdgRuntimeDir, const char* tmpBase, std::string* folder,
+                   std::string* error);
+
+// The socket's peer is a process of uid (SO_PEERCRED).
+bool peerIsUser(int fd, uid_t uid);
+
+struct Place {
+    std::string socketPath;
+    std::string lockPath;
+};
+Place placeIn(const std::string& folder, const std::string& displayKey);
+
+enum class Claim {
+    First,    // the lock is ours and we listen: this is the first copy
+    Second,   // another copy holds the lock
+    Failed,   // no rendezvous can be made here (reason in *error)
+};
+// Takes the lock without waiting; a socket left by a copy that died is
+// replaced. The served instance word is what "list" answers.
+Claim claim(const Place& place, HINSTANCE served, std::string* error);
+
+struct Listing {
+    HINSTANCE instance = 0;
+    std::vector<RemoteWindow> windows;   // highest first
+};
+
+enum class Answer {
+    Ok,
+    NoCopy,     // nothing listens (not yet, or no longer)
+    Refused,    // the peer is another user's, or it broke the protocol
+    TimedOut,
+};
+Answer askList(const Place& place, Listing* listing, int timeoutMs);
+Answer askFocus(const Place& place, HWND hwnd, int timeoutMs);
+
+// The first copy's side, called from the message check: answers what
+// waits, never blocking. serve() looks at most every 20 ms.
+void serve();
+void serveNow();
+// Stops listening, removes the socket and frees the lock.
+void release();
+
+// Tests: the user id the first copy expects of its peers (default: ours).
+void setExpectedPeerUid(uid_t uid);
+
+// A later copy's whole start: when a first copy answers, its windows go
+// into the remote-window table (SetFocus reaches it) and *previous holds
+// its instance word; true. False when this process is the first copy (or
+// no rendezvous can be made, reported on standard error).
+bool joinRunningCopy(HINSTANCE own, HINSTANCE* previous);
+
+}  // namespace rendezvous
+}  // namespace plat
