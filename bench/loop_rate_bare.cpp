@@ -1,0 +1,61 @@
+// The bare loop the gauge's main loop is measured against: one increment
+// and one sched_yield a pass, in the idle class on one processor, as the
+// gauge runs. Prints the passes per second.
+//
+//   loop_rate_bare SECONDS CPU
+#include <sched.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <time.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+volatile sig_atomic_t g_done = 0;
+
+void onAlarm(int) { g_done = 1; }
+
+double seconds() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s SECONDS CPU\n", argv[0]);
+        return 2;
+    }
+    const double duration = std::atof(argv[1]);
+    const int cpu = std::atoi(argv[2]);
+
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) std::perror("sched_setaffinity");
+    sched_param param{};
+    if (sched_setscheduler(0, SCHED_IDLE, &param) != 0) std::perror("sched_setscheduler");
+
+    struct sigaction action {};
+    action.sa_handler = onAlarm;
+    sigaction(SIGALRM, &action, nullptr);
+    itimerval timer{};
+    timer.it_value.tv_sec = static_cast<time_t>(duration);
+    timer.it_value.tv_usec = static_cast<suseconds_t>((duration - static_cast<time_t>(duration)) * 1e6);
+
+    volatile uint32_t count = 0;
+    const double start = seconds();
+    setitimer(ITIMER_REAL, &timer, nullptr);
+    while (!g_done) {
+        count = count + 1;
+        sched_yield();
+    }
+    const double elapsed = seconds() - start;
+    std::printf("%.0f\n", count / elapsed);
+    return 0;
+}
