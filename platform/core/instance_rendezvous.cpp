@@ -358,10 +358,6 @@ Place placeIn(const std::string& folder, const std::string& key) {
 
 Claim claim(const Place& place, HINSTANCE served, std::string* error) {
     Server& s = server();
-    if (s.lockFd >= 0) {
-        *error = "this process already holds a rendezvous";
-        return Claim::Failed;
-    }
     sockaddr_un addr;
     if (!fillAddress(place.socketPath, &addr)) {
         *error = place.socketPath + ": too long for a socket";
