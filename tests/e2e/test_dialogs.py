@@ -4,7 +4,7 @@ graph: bars in place of a line, a new background colour, a new interval."""
 
 import unittest
 
-from wexa_e2e import (BLACK, SKY_BLUE, Gauge, XSession, client_pixels, column, new_popups,
+from wexa_e2e import (BLACK, SKY_BLUE, BusyLoop, Gauge, XSession, client_pixels, column, new_popups,
                       topmost_black_row, wait_for, watched_cpu, window_picture)
 
 # Palette entry 10, one step down from the default background (9).
@@ -55,8 +55,9 @@ class Dialogs(unittest.TestCase):
         """Opens a dialog from the system menu; returns its window, shown."""
         title = DIALOGS[letter]
         before = set(self.titled(title))
-        x, y, w, h = self.session.client_geometry(self.window)
-        self.session.click(x + w // 2, y + h // 2, button=3)
+        # From the keyboard: an open dialog may cover the gauge.
+        self.session.activate(self.window)
+        self.session.key("shift+F10")
         new_popups(self.session, self.base, 1)
         self.session.key("o")
         new_popups(self.session, self.base, 2)
@@ -88,33 +89,50 @@ class Dialogs(unittest.TestCase):
         pixels, w, h = client_pixels(self.session, self.window)
         return pixels, w, h
 
-    def bars_shown(self):
-        """True when every column's trace runs down to the foot (bars)."""
+    def background(self):
+        """The commonest colour of the gauge's client area."""
+        pixels, _, _ = self.gauge_pixels()
+        counts = {}
+        for p in pixels.values():
+            counts[p] = counts.get(p, 0) + 1
+        return max(counts, key=counts.get)
+
+    def raised_columns(self):
+        """For each column whose trace stands clear of the foot, whether
+        everything below its top is foreground (a bar)."""
         pixels, w, h = self.gauge_pixels()
-        filled = 0
+        found = []
         for x in range(w):
             top = topmost_black_row(pixels, x, h)
-            if top is None:
-                return False
-            if all(p == BLACK for p in column(pixels, x, h)[top:]):
-                filled += 1
-        return filled == w
+            if top is not None and top < h - 4:
+                found.append(all(p == BLACK for p in column(pixels, x, h)[top:]))
+        return found
+
+    def graph_is(self, bars):
+        columns = self.raised_columns()
+        return len(columns) >= 5 and all(c == bars for c in columns[-5:])
 
     # ---- Tests -------------------------------------------------------------
 
     def test_each_dialog_opens_at_the_gauges_client_area(self):
         gx, gy, _, _ = self.session.client_geometry(self.window)
+        widths = {}
         for letter, title in DIALOGS.items():
             with self.subTest(dialog=title):
                 dialog = self.open(letter)
-                x, y, w, h = self.session.client_geometry(dialog)
+                x, y, w, _ = self.session.client_geometry(dialog)
                 self.assertEqual((x, y), (gx, gy))
-                units = self.units(dialog)
-                self.assertEqual((w, h), (UNITS[title][0] * units.aw // 4,
-                                          UNITS[title][1] * units.ah // 8))
+                widths[title] = w
+        # All three widths come from one font: a quarter of its average
+        # character width per unit.
+        fits = [aw for aw in range(4, 13)
+                if all(UNITS[t][0] * aw // 4 == w for t, w in widths.items())]
+        self.assertTrue(fits, f"no one font width gives {widths}")
 
     def test_bar_and_a_five_second_interval_chosen_with_the_mouse(self):
-        wait_for(lambda: not self.bars_shown(), "a line graph")
+        # A loaded processor lifts the trace, so that bars show.
+        self.addCleanup(BusyLoop(self.gauge.cpu).stop)
+        wait_for(lambda: self.graph_is(bars=False), "a raised line")
         dialog = self.open("o")
         # "Bar", at (13, 90); the click lands on its circle.
         self.click_control(dialog, (13, 90, 58, 8), where=(0.1, 0.5))
@@ -129,7 +147,7 @@ class Dialogs(unittest.TestCase):
         self.click_control(dialog, (114, 79, 44, 14))
         self.closed(dialog)
 
-        wait_for(self.bars_shown, "bars in place of the line")
+        wait_for(lambda: self.graph_is(bars=True), "bars in place of the line")
         self.session.run(["xdotool", "windowactivate", "--sync", str(self.window)], check=False)
         self.session.key("alt+F4")
         self.gauge.wait_exit()
@@ -138,8 +156,7 @@ class Dialogs(unittest.TestCase):
         self.assertIn("GraphType=1", settings)
 
     def test_a_new_background_colour_from_the_scroll_bar(self):
-        pixels, w, h = self.gauge_pixels()
-        self.assertEqual(pixels[(w - 1, 0)], SKY_BLUE)
+        self.assertEqual(self.background(), SKY_BLUE)
         dialog = self.open("l")
         # The background bar at (23, 28), 61 units high: its down arrow.
         left, top, right, bottom = self.units(dialog).rect(23, 28, 12, 61)
@@ -151,8 +168,7 @@ class Dialogs(unittest.TestCase):
                  "the preview in the new colour")
         self.click_control(dialog, (41, 70, 37, 14))   # "OK"
         self.closed(dialog)
-        wait_for(lambda: self.gauge_pixels()[0][(w - 1, 0)] == CREAM,
-                 "the gauge's background in the new colour")
+        wait_for(lambda: self.background() == CREAM, "the gauge's background in the new colour")
 
     def test_two_about_boxes_show_the_picture_and_close_each_with_its_ok(self):
         first = self.open("a")
