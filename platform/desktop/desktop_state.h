@@ -58,6 +58,8 @@ void sendRootMessage(Window xid, const char* type, long l0, long l1, long l2, lo
 bool readFrameExtents(Window xid, FrameExtents* out);
 // WM_STATE of xid: 1 normal, 3 iconic, 0 withdrawn or unknown.
 long readWmState(Window xid);
+// Whether _NET_WM_STATE of xid holds state.
+bool hasWmState(Window xid, const char* state);
 // The window manager operations offered (move and close always), through
 // the Motif hints that window managers read.
 void setFrameFunctions(Window xid, bool resize, bool minimize, bool maximize);

@@ -142,10 +142,21 @@ void clientLimits(const Mirror& m, int* minW, int* minH, int* maxW, int* maxH) {
     *maxH = m.maxH > 0 ? std::max(*minH, m.maxH - f.top - f.bottom) : 0;
 }
 
+// The window manager's buttons and operations: only those the window's
+// style has (the gauge has no maximise box, a dialog no sizing frame).
+void offerFrameOperations(const Mirror& m, Window xid) {
+    const DWORD style = coreWindowStyle(m.hwnd);
+    setFrameFunctions(xid, (style & WS_THICKFRAME) != 0, (style & WS_MINIMIZEBOX) != 0,
+                      (style & WS_MAXIMIZEBOX) != 0);
+}
+
+// FLTK rewrites all its window manager hints with the size range, the
+// Motif ones among them, so ours follow each time.
 void writeSizeHints(Mirror& m) {
     int minW, minH, maxW, maxH;
     clientLimits(m, &minW, &minH, &maxW, &maxH);
     m.fl->size_range(minW, minH, maxW, maxH);
+    if (const Window xid = xidOf(m)) offerFrameOperations(m, xid);
 }
 
 void showIcon(Mirror& m, bool minimized) {
@@ -159,14 +170,6 @@ void showIcon(Mirror& m, bool minimized) {
     }
     const Picture& icon = programIcon();
     if (icon.width > 0) setNetWmIcon(xid, icon.width, icon.height, icon.pixels.data());
-}
-
-// The window manager's buttons and operations: only those the window's
-// style has (the gauge has no maximise box, a dialog no sizing frame).
-void offerFrameOperations(const Mirror& m, Window xid) {
-    const DWORD style = coreWindowStyle(m.hwnd);
-    setFrameFunctions(xid, (style & WS_THICKFRAME) != 0, (style & WS_MINIMIZEBOX) != 0,
-                      (style & WS_MAXIMIZEBOX) != 0);
 }
 
 // What a fresh X window needs: FLTK makes a new one on every show after a
@@ -504,6 +507,16 @@ int onXEvent(void* event, void*) {
         if (e->xproperty.atom == atom("_NET_FRAME_EXTENTS")) {
             FrameExtents f;
             if (readFrameExtents(e->xproperty.window, &f)) frameReported(*m, f);
+        } else if (e->xproperty.atom == atom("_NET_WM_STATE")) {
+            // These windows do not maximise; a window manager that offers it
+            // anyway (with sizing) is asked to undo it.
+            const Window xid = e->xproperty.window;
+            if (hasWmState(xid, "_NET_WM_STATE_MAXIMIZED_HORZ") ||
+                hasWmState(xid, "_NET_WM_STATE_MAXIMIZED_VERT")) {
+                sendRootMessage(xid, "_NET_WM_STATE", 0,
+                                static_cast<long>(atom("_NET_WM_STATE_MAXIMIZED_HORZ")),
+                                static_cast<long>(atom("_NET_WM_STATE_MAXIMIZED_VERT")), 1, 0);
+            }
         } else if (e->xproperty.atom == atom("WM_STATE")) {
             const long state = readWmState(e->xproperty.window);
             if (state == NormalState || state == IconicState) {

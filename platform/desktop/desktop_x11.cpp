@@ -114,6 +114,24 @@ void setFrameFunctions(Window xid, bool resize, bool minimize, bool maximize) {
                     reinterpret_cast<const unsigned char*>(hints), 5);
 }
 
+bool hasWmState(Window xid, const char* state) {
+    if (displayGone() || !xid) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(fl_display, xid, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        const long* atoms = reinterpret_cast<const long*>(data);
+        const Atom wanted = atom(state);
+        for (unsigned long i = 0; i < count; ++i) found = found || static_cast<Atom>(atoms[i]) == wanted;
+    }
+    if (data) XFree(data);
+    return found;
+}
+
 FrameExtents guessedFrame() { return g_guess; }
 
 // Asks the window manager what frame it would give a window, on a window

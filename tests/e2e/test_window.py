@@ -66,6 +66,16 @@ class DefaultWindow(unittest.TestCase):
                 pixels[(x, y)] in (SKY_BLUE, BLACK) for x in range(w) for y in range(h))
         wait_for(repainted, "the graph repainted at the new width")
 
+    def test_maximising_through_the_window_manager_is_undone(self):
+        wait_for(lambda: self.session.frame_geometry(self.window) == (0, 0, 150, 75),
+                 "the default placement")
+        self.session.run(["wmctrl", "-i", "-r", hex(self.window), "-b",
+                          "add,maximized_vert,maximized_horz"])
+        wait_for(lambda: not {"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"}
+                 & self.session.wm_state(self.window), "the maximised state undone")
+        wait_for(lambda: self.session.frame_geometry(self.window)[2] <= 255,
+                 "the width within its limit")
+
 
 if __name__ == "__main__":
     unittest.main()
