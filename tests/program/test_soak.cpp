@@ -97,17 +97,16 @@ protected:
         ++aboutOpened_;
     }
 
-    // count ticks; in every hundred, one opening of each dialog. Every
-    // 10,000th tick the resources dip, so a warning box opens and closes,
-    // and the window is resized, so the history is rescaled.
-    void Run(int count) {
+    // count ticks with openings of each dialog spread evenly among them.
+    // Every 10,000th tick the resources dip, so a warning box opens and
+    // closes, and the window is resized, so the history is rescaled.
+    void Run(int count, int openingsEach) {
+        const int period = count / openingsEach;
         for (int i = 0; i < count; ++i) {
-            switch (i % 100) {
-            case 0: UseControls(); break;
-            case 33: UseColours(); break;
-            case 66: UseAbout(); break;
-            default: break;
-            }
+            const int phase = i % period;
+            if (phase == 0) UseControls();
+            if (phase == period / 3) UseColours();
+            if (phase == 2 * period / 3) UseAbout();
             if (i % 10000 == 5000) {
                 plat_test::SetFreeResources(5, 5, 5);
                 Tick();
@@ -125,32 +124,45 @@ protected:
     int controlsOpened_ = 0, coloursOpened_ = 0, aboutOpened_ = 0;
 };
 
+// Under the sanitizers a tick costs some fifteen times as much and freed
+// memory is held back, so that build runs a tenth of the ticks (with every
+// opening) and leaves the resident set to the plain build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kTicks = 10000;
+constexpr bool kResidentMeaningful = false;
+#else
+constexpr int kTicks = 100000;
+constexpr bool kResidentMeaningful = true;
+#endif
+constexpr int kOpenings = 1000;
+constexpr int kWarmUpTicks = kTicks / 10;
+
 TEST_F(SoakTest, LongRunReturnsEveryObjectAndStaysTheSameSize) {
     const PlatformCounts start = Count();
     ASSERT_EQ(plat_test::TimerCount(), 1);
 
     // Warm-up: the heap, the caches and the test controls' own records
     // reach their working size before the resident set is read.
-    Run(10000);
+    Run(kWarmUpTicks, kWarmUpTicks / 100);
     const long residentBefore = ResidentKb();
     ASSERT_GT(residentBefore, 0);
     const int warningsBefore = static_cast<int>(plat_test::MessageBoxes().size());
     seed_ = 7;
     ticks_ = controlsOpened_ = coloursOpened_ = aboutOpened_ = 0;
 
-    Run(100000);
+    Run(kTicks, kOpenings);
 
     const PlatformCounts end = Count();
     const long residentAfter = ResidentKb();
 
-    EXPECT_EQ(controlsOpened_, 1000);
-    EXPECT_EQ(coloursOpened_, 1000);
-    EXPECT_EQ(aboutOpened_, 1000);
-    EXPECT_GE(ticks_, 100000);
+    EXPECT_EQ(controlsOpened_, kOpenings);
+    EXPECT_EQ(coloursOpened_, kOpenings);
+    EXPECT_EQ(aboutOpened_, kOpenings);
+    EXPECT_GE(ticks_, kTicks);
     EXPECT_EQ(missedTicks_, 0);
     EXPECT_EQ(lostChoices_, 0);
     EXPECT_EQ(leftOpen_, 0);
-    EXPECT_EQ(static_cast<int>(plat_test::MessageBoxes().size()) - warningsBefore, 10);
+    EXPECT_EQ(static_cast<int>(plat_test::MessageBoxes().size()) - warningsBefore, kTicks / 10000);
 
     EXPECT_EQ(end.windows, start.windows);
     EXPECT_EQ(end.timers, start.timers);
@@ -160,8 +172,8 @@ TEST_F(SoakTest, LongRunReturnsEveryObjectAndStaysTheSameSize) {
     EXPECT_EQ(end.gdi.brushes, start.gdi.brushes);
     EXPECT_EQ(end.gdi.bitmaps, start.gdi.bitmaps);
     EXPECT_EQ(end.files, start.files);
-    EXPECT_LT(residentAfter - residentBefore, 1024)
-        << "resident " << residentBefore << " KB before, " << residentAfter << " KB after";
+    if (kResidentMeaningful)
+        EXPECT_LT(residentAfter - residentBefore, 1024) << "resident " << residentBefore << " KB before, " << residentAfter << " KB after";
 
     // Still working at the end: the next tick paints and sets the caption.
     SetCaptionSelect(1);
