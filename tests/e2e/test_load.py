@@ -39,10 +39,10 @@ class LoadOnTheWatchedProcessor(unittest.TestCase):
 
     def test_busy_loop_lifts_the_trace_and_stopping_lets_it_fall(self):
         # The start-up sample shows full load; an idle spell brings it down.
-        wait_for(self.trace_in_newest(low_half=True), "an idle trace before the load", timeout=90)
+        wait_for(self.trace_in_newest(low_half=True), "an idle trace before the load")
         with BusyLoop(self.cpu):
             wait_for(self.trace_in_newest(low_half=False),
-                     "the trace at the top while the processor is busy", timeout=90)
+                     "the trace at the top while the processor is busy")
         wait_for(self.trace_in_newest(low_half=True), "the trace falling back once idle",
                  timeout=90)
 

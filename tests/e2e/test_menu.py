@@ -23,7 +23,7 @@ class SystemMenu(unittest.TestCase):
 
     def no_popups(self):
         wait_for(lambda: not (self.session.override_redirect_windows() - self.base),
-                 "the menu to close", timeout=30)
+                 "the menu to close")
 
     def open_by_click(self):
         x, y, w, h = self.session.client_geometry(self.window)

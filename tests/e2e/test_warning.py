@@ -43,14 +43,14 @@ class LowResourceWarning(unittest.TestCase):
 
         # Ticks go on inside the box's loop, where the idle loop does not
         # count: the newest columns show full load.
-        wait_for(self.newest(busy=True), "full load while the box is open", timeout=90)
+        wait_for(self.newest(busy=True), "full load while the box is open")
 
         self.session.activate(box)
         self.session.key("Return")
         wait_for(lambda: not self.boxes(), "the box answered and gone")
         # The resources stay at or below the threshold: once the loop runs
         # again for a few ticks, no second box has come.
-        wait_for(self.newest(busy=False), "the idle loop running again", timeout=90)
+        wait_for(self.newest(busy=False), "the idle loop running again")
         self.assertEqual(self.boxes(), [])
 
 

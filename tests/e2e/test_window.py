@@ -21,7 +21,7 @@ class DefaultWindow(unittest.TestCase):
 
     def test_whole_window_at_default_placement(self):
         geometry = wait_for(lambda: self.session.frame_geometry(self.window) == (0, 0, 150, 75),
-                            "the framed window at 0,0 sized 150 x 75", timeout=30)
+                            "the framed window at 0,0 sized 150 x 75")
         self.assertTrue(geometry)
         self.assertNotIn("_NET_WM_STATE_ABOVE", self.session.wm_state(self.window))
 
@@ -58,7 +58,7 @@ class DefaultWindow(unittest.TestCase):
                 self.session.run(["xdotool", "windowsize", str(self.window), str(asked_client),
                                   "60"])
                 wait_for(lambda: self.session.frame_geometry(self.window)[2] == whole,
-                         f"a whole width of {whole}", timeout=30)
+                         f"a whole width of {whole}")
         # The graph follows the new width: the painted area fills the client.
         def repainted():
             pixels, w, h = client_pixels(self.session, self.window)

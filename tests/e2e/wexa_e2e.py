@@ -16,7 +16,7 @@ import time
 
 # Waits are generous: the gauge runs at idle priority and may get little of
 # the processor on a busy machine.
-DEFAULT_TIMEOUT = 60.0
+DEFAULT_TIMEOUT = 120.0
 
 SKY_BLUE = (166, 202, 240)
 BLACK = (0, 0, 0)
@@ -392,4 +392,4 @@ def new_popups(session, before, count):
     def found():
         fresh = session.override_redirect_windows() - before
         return sorted(fresh) if len(fresh) >= count else None
-    return wait_for(found, f"{count} popup menu window(s)", timeout=30)
+    return wait_for(found, f"{count} popup menu window(s)")
