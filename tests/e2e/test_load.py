@@ -43,8 +43,7 @@ class LoadOnTheWatchedProcessor(unittest.TestCase):
         with BusyLoop(self.cpu):
             wait_for(self.trace_in_newest(low_half=False),
                      "the trace at the top while the processor is busy")
-        wait_for(self.trace_in_newest(low_half=True), "the trace falling back once idle",
-                 timeout=90)
+        wait_for(self.trace_in_newest(low_half=True), "the trace falling back once idle")
 
 
 if __name__ == "__main__":
