@@ -55,10 +55,20 @@ class Dialogs(unittest.TestCase):
         """Opens a dialog from the system menu; returns its window, shown."""
         title = DIALOGS[letter]
         before = set(self.titled(title))
-        # From the keyboard: an open dialog may cover the gauge.
-        self.session.activate(self.window)
-        self.session.key("shift+F10")
-        new_popups(self.session, self.base, 1)
+        # From the keyboard, since an open dialog may cover the gauge; the
+        # keys count only once the gauge has the focus.
+        def menu_opened():
+            self.session.activate(self.window)
+            focused = self.session.run(["xdotool", "getwindowfocus"], check=False).strip()
+            if focused != str(self.window):
+                return False
+            self.session.key("shift+F10")
+            try:
+                return wait_for(lambda: self.session.override_redirect_windows() - self.base,
+                                "the system menu", timeout=5)
+            except AssertionError:
+                return False
+        wait_for(menu_opened, "the system menu from the keyboard")
         self.session.key("o")
         new_popups(self.session, self.base, 2)
         self.session.key(letter)
@@ -156,7 +166,7 @@ class Dialogs(unittest.TestCase):
         self.assertIn("GraphType=1", settings)
 
     def test_a_new_background_colour_from_the_scroll_bar(self):
-        self.assertEqual(self.background(), SKY_BLUE)
+        wait_for(lambda: self.background() == SKY_BLUE, "the default background")
         dialog = self.open("l")
         # The background bar at (23, 28), 61 units high: its down arrow.
         left, top, right, bottom = self.units(dialog).rect(23, 28, 12, 61)
