@@ -290,6 +290,10 @@ int GaugeWindow::handle(int event) {
     case FL_KEYUP: {
         const WORD vk = virtualKey(Fl::event_key());
         if (!vk) return 0;
+        // Shift alone is not passed on: the core keeps one shift state, read
+        // when a key is dispatched, and a release reported behind Shift+F10
+        // would clear it before F10 is seen.
+        if (vk == VK_SHIFT) return 1;
         const bool alt = (Fl::event_state() & FL_ALT) != 0;
         const bool up = event == FL_KEYUP;
         const UINT message = alt ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);

@@ -52,16 +52,19 @@ class SystemMenu(unittest.TestCase):
             "Shift+F10": "shift+F10",
             "Menu key": "Menu",
         }
+        # Each a few times: a modifier released before the key is handled
+        # must not lose it.
         for name, keys in openers.items():
-            with self.subTest(opener=name):
-                if keys is None:
-                    self.open_by_click()
-                else:
-                    self.session.activate(self.window)
-                    self.session.key(keys)
-                    new_popups(self.session, self.base, 1)
-                self.session.key("Escape")
-                self.no_popups()
+            for attempt in range(4):
+                with self.subTest(opener=name, attempt=attempt):
+                    if keys is None:
+                        self.open_by_click()
+                    else:
+                        self.session.activate(self.window)
+                        self.session.key(keys)
+                        new_popups(self.session, self.base, 1)
+                    self.session.key("Escape")
+                    self.no_popups()
 
     def test_stay_on_top_toggles_the_above_state_and_the_check(self):
         unchecked = self.options_popup()
