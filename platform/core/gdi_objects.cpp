@@ -191,6 +191,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     Object o;
     o.kind = Kind::Bitmap;
     o.mono = mono;
+    o.bits.pixels.swap(state().sparePixels);
     o.bits.resize(width, height, 0);
     return addObject(std::move(o));
 }
@@ -203,6 +204,10 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 BOOL DeleteObject(HGDIOBJ object) {
     const Object* o = findObject(object);
     if (!o || o->stock || o->selections > 0) return FALSE;
-    state().objects.erase(object);
+    auto it = state().objects.find(object);
+    std::vector<uint32_t>& pixels = it->second.bits.pixels;
+    if (it->second.kind == Kind::Bitmap && pixels.capacity() <= kMaxSparePixels)
+        state().sparePixels.swap(pixels);
+    state().objects.erase(it);
     return TRUE;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "platform/core/internal.h"
 #include "platform/gdi.h"
@@ -35,6 +36,9 @@ struct State {
     std::map<HANDLE, Object> objects;   // stock ones included
     std::map<HANDLE, Dc> dcs;
     HANDLE next = 0;                    // where the handle search resumes
+    // A deleted bitmap's pixel storage, kept for the next one: the painter
+    // makes and deletes a window-sized bitmap on every tick.
+    std::vector<uint32_t> sparePixels;
 };
 
 State& state();
@@ -67,6 +71,10 @@ inline uint32_t onTarget(uint32_t pixel, bool mono) {
     if (!mono) return pixel & 0x00FFFFFFu;
     return (pixel & 0x00FFFFFFu) == 0x00FFFFFFu ? 0x00FFFFFFu : 0;
 }
+
+// Largest spare storage kept, in pixels (1 MiB), so a big picture's is not
+// held for the rest of the run.
+constexpr size_t kMaxSparePixels = 256 * 1024;
 
 // Largest bitmap made, in pixels; beyond it creation fails.
 constexpr int64_t kMaxBitmapPixels = 16 * 1024 * 1024;
