@@ -93,10 +93,18 @@ BOOL LineTo(HDC dc, int x, int y) {
     clipSteps(majorOrigin, majorStep, majorLimit, n, &first, &last);
     const uint32_t pixel = onTarget(pen->pixel, t.mono);
     bool any = false;
+    // Lines within a few screens need no 128-bit arithmetic, which costs a
+    // library call per pixel.
+    const bool narrow = n < (int64_t{1} << 30) && minorLength < (int64_t{1} << 30);
     for (int64_t i = first; i < last; ++i) {
-        // Wide enough for the products of far-off coordinates.
-        const __int128 twice = static_cast<__int128>(2) * i * minorLength;
-        const int64_t offset = static_cast<int64_t>((twice + n - 1) / (2 * static_cast<__int128>(n)));
+        int64_t offset;
+        if (narrow) {
+            offset = (2 * i * minorLength + n - 1) / (2 * n);
+        } else {
+            // Wide enough for the products of far-off coordinates.
+            const __int128 twice = static_cast<__int128>(2) * i * minorLength;
+            offset = static_cast<int64_t>((twice + n - 1) / (2 * static_cast<__int128>(n)));
+        }
         const int64_t m = minorOrigin + minorStep * offset;
         if (m < 0 || m >= minorLimit) continue;
         const int64_t along = majorOrigin + majorStep * i;
@@ -157,8 +165,24 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
                                                static_cast<int64_t>(from.surface->height) - srcY});
     if (colFirst >= colLast || rowFirst >= rowLast) return TRUE;
 
-    // Read the whole source block first: source and destination may overlap.
     const int64_t cols = colLast - colFirst, rows = rowLast - rowFirst;
+    if (from.surface != to.surface) {
+        // Apart: straight from row to row, as the painter's copy to the window is.
+        for (int64_t r = 0; r < rows; ++r) {
+            const uint32_t* in = &from.surface->pixels[static_cast<size_t>(
+                (srcY + rowFirst + r) * from.surface->width + srcX + colFirst)];
+            uint32_t* out = &to.surface->pixels[static_cast<size_t>(
+                (y + rowFirst + r) * to.surface->width + x + colFirst)];
+            if (to.mono) {
+                for (int64_t c = 0; c < cols; ++c) out[c] = onTarget(in[c], true);
+            } else {
+                for (int64_t c = 0; c < cols; ++c) out[c] = in[c] & 0x00FFFFFFu;
+            }
+        }
+        noteDrawn(*d);
+        return TRUE;
+    }
+    // Within one surface: read the whole block first, as the two may overlap.
     std::vector<uint32_t> block(static_cast<size_t>(cols * rows));
     for (int64_t r = 0; r < rows; ++r) {
         const uint32_t* row = &from.surface->pixels[static_cast<size_t>(
