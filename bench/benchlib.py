@@ -1,0 +1,210 @@
+"""What the benchmarks share: the kernel's accounting of processors and
+processes, a plain virtual display, the gauge started from a folder of its
+own with a settings file, and the table they print. Standard library only.
+"""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+import wexa_e2e  # noqa: E402,F401  (the e2e harness, reused by the benchmarks)
+
+CLOCK_TICK = os.sysconf("SC_CLK_TCK")
+
+
+def settings_text(width=255, height=200, graph_type=0, caption=0, interval=1):
+    return ("[Controls]\nSampleInterval={}\nGraphType={}\nCaptionSelect={}\n"
+            "[Position]\nHorizontal=0\nVertical=0\nWidth={}\nHeight={}\n").format(
+                interval, graph_type, caption, width, height)
+
+
+# ---- The kernel's accounting -------------------------------------------------
+
+def cpu_stat(cpu):
+    """(busy, total) clock ticks of one processor from /proc/stat; busy is
+    everything but idle and iowait."""
+    with open("/proc/stat") as f:
+        for line in f:
+            if line.startswith("cpu%d " % cpu):
+                v = [int(x) for x in line.split()[1:]]
+                idle = v[3] + v[4]
+                total = sum(v[:8])   # guest time is already inside user
+                return total - idle, total
+    raise ValueError("no processor %d in /proc/stat" % cpu)
+
+
+def process_cpu_seconds(pid):
+    """CPU time of every thread of a process, from the scheduler's
+    nanosecond accounting."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total / 1e9
+
+
+def process_ticks(pid):
+    """utime + stime in clock ticks, the unit of /proc/stat."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def memory_kb(pid):
+    """(Rss, Pss) in KiB from smaps_rollup."""
+    rss = pss = None
+    with open("/proc/%d/smaps_rollup" % pid) as f:
+        for line in f:
+            if line.startswith("Rss:"):
+                rss = int(line.split()[1])
+            elif line.startswith("Pss:"):
+                pss = int(line.split()[1])
+    return rss, pss
+
+
+def busy_share(cpu, seconds=2.0):
+    """Percentage of the processor in use over a short look."""
+    b0, t0 = cpu_stat(cpu)
+    time.sleep(seconds)
+    b1, t1 = cpu_stat(cpu)
+    return 100.0 * (b1 - b0) / max(1, t1 - t0)
+
+
+def pick_idle_cpu(preferred, tolerance=2.0):
+    """The first processor of preferred that is idle now, else preferred[0]."""
+    for cpu in preferred:
+        if busy_share(cpu, 1.0) <= tolerance:
+            return cpu
+    return preferred[0]
+
+
+def float32(x):
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
+# ---- Processes on a display ----------------------------------------------------
+
+class PlainDisplay:
+    """Xvfb on a free display number, without a window manager, kept off
+    the given processors."""
+
+    def __init__(self, keep_off=(), width=1024, height=768):
+        allowed = sorted(os.sched_getaffinity(0))
+        self.cpus = [c for c in allowed if c not in keep_off] or allowed
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            wexa_e2e.taskset(self.cpus, ["Xvfb", "-displayfd", str(write_end), "-nolisten",
+                                         "tcp", "-screen", "0", "%dx%dx24" % (width, height)]),
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb ended before telling its display number")
+                number += chunk
+        self.display = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.display)
+        for name in ("WEXA_PASS_REPORT",):
+            self.env.pop(name, None)
+        # taskset execs Xvfb, so the pid is the server's.
+        self.pid = self.proc.pid
+
+    def cpu_seconds(self):
+        return process_cpu_seconds(self.pid)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def stop(self):
+        stop_process(self.proc)
+
+
+def stop_process(proc, timeout=20):
+    if proc and proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+class Program:
+    """A program copied into a folder of its own with a settings file
+    beside it, started pinned to one processor."""
+
+    def __init__(self, binary, cpu, env, args=(), settings=None, ini_name=None, stdin=None,
+                 stdout=subprocess.DEVNULL, wrapper=()):
+        self.folder = tempfile.mkdtemp(prefix="wexa-bench-")
+        self.binary = os.path.join(self.folder, os.path.basename(binary))
+        shutil.copy2(binary, self.binary)
+        if settings is not None:
+            name = ini_name or os.path.basename(binary) + ".INI"
+            with open(os.path.join(self.folder, name), "w") as f:
+                f.write(settings)
+        self.stderr_path = os.path.join(self.folder, "stderr.txt")
+        self._stderr = open(self.stderr_path, "wb")
+        self.proc = subprocess.Popen(
+            wexa_e2e.taskset([cpu], list(wrapper) + [self.binary] + list(args)), env=env,
+            cwd=self.folder, stdin=stdin, stdout=stdout, stderr=self._stderr,
+            universal_newlines=True)
+        self.pid = self.proc.pid
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def stop(self):
+        stop_process(self.proc)
+        self._stderr.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+# ---- Output ----------------------------------------------------------------------
+
+def table(header, rows):
+    """Rows of strings in aligned columns, the first left, the rest right."""
+    widths = [max(len(str(r[i])) for r in [header] + rows) for i in range(len(header))]
+    lines = []
+    for r in [header] + rows:
+        cells = [str(r[0]).ljust(widths[0])] + [str(c).rjust(w) for c, w in zip(r[1:], widths[1:])]
+        lines.append("  ".join(cells).rstrip())
+        if r is header:
+            lines.append("  ".join("-" * w for w in widths))
+    return "\n".join(lines)
+
+
+def machine():
+    model = "unknown"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    return "%d processors, %s, Linux %s" % (os.cpu_count(), model, os.uname().release)
+
+
+def default_cpu():
+    """Near the top of what we may use, below the e2e tests' own (the last)."""
+    allowed = sorted(os.sched_getaffinity(0))
+    return allowed[-2] if len(allowed) > 2 else allowed[-1]

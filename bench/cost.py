@@ -1,0 +1,158 @@
+"""Cost of a tick at the largest window (255 x 200), beside xload.
+
+The gauge's own loop takes all the idle time by design, so its CPU time
+says nothing of a tick's cost; bench/tick_cost measures the tick's work
+in-process instead, on the real desktop backend: the sample, the painting,
+the caption's figure and the presentation. Then callgrind counts its
+instructions for 100 ticks. Beside it, each on its own virtual display,
+xload -update 1 and the real gauge run for the same wall time, and the X
+server's CPU time per update that each causes is read.
+
+    python3 bench/cost.py --tick-cost build-bench/bench/tick_cost --wexa build-bench/wexa
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+import benchlib
+
+FACTOR = 0.5   # at most half of xload's
+
+
+def tick_cost(args, display, ticks, wrapper=(), pause=None):
+    """The figures tick_cost prints, with the X server's CPU seconds during
+    exactly the ticks."""
+    settings = benchlib.settings_text(width=255, height=200)
+    with benchlib.Program(args.tick_cost, args.cpu, display.env,
+                          args=[str(ticks), str(args.pause if pause is None else pause)],
+                          settings=settings, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                          wrapper=wrapper) as prog:
+        if prog.proc.stdout.readline().strip() != "ready":
+            raise RuntimeError("tick_cost did not start: " + prog.stderr())
+        x0 = display.cpu_seconds()
+        prog.proc.stdin.write("go\n")
+        prog.proc.stdin.flush()
+        if prog.proc.stdout.readline().strip() != "done":
+            raise RuntimeError("tick_cost did not finish: " + prog.stderr())
+        x1 = display.cpu_seconds()
+        prog.proc.stdin.write("go\n")
+        prog.proc.stdin.flush()
+        out, _ = prog.proc.communicate(timeout=120)
+        figures = dict(line.split(None, 1) for line in out.splitlines() if line.strip())
+        figures["x_server_s"] = x1 - x0
+        figures["folder"] = prog.folder
+        if wrapper:
+            figures["callgrind"] = callgrind_total(prog.folder)
+        return figures
+
+
+def callgrind_total(folder):
+    for name in os.listdir(folder):
+        if name.startswith("callgrind.out"):
+            with open(os.path.join(folder, name)) as f:
+                for line in f:
+                    m = re.match(r"(?:summary|totals):\s+(\d+)", line)
+                    if m:
+                        return int(m.group(1))
+    raise RuntimeError("no callgrind totals in " + folder)
+
+
+def side_by_side(args):
+    """xload, the real gauge and a bare server, each on its own display, for
+    the same wall time; CPU seconds of each program and server."""
+    displays = [benchlib.PlainDisplay(keep_off=[args.cpu]) for _ in range(3)]
+    progs = []
+    try:
+        xload_disp, gauge_disp, bare_disp = displays
+        xload = subprocess.Popen(benchlib.wexa_e2e.taskset(
+            [args.cpu], ["xload", "-update", "1", "-geometry", "247x173+0+0"]),
+            env=xload_disp.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        progs.append(xload)
+        gauge = benchlib.Program(args.wexa, args.cpu, gauge_disp.env,
+                                 settings=benchlib.settings_text(width=255, height=200),
+                                 ini_name="wexa.INI")
+        progs.append(gauge)
+        time.sleep(5)   # past start-up
+        start = [xload_disp.cpu_seconds(), gauge_disp.cpu_seconds(), bare_disp.cpu_seconds(),
+                 benchlib.process_cpu_seconds(xload.pid)]
+        t0 = time.monotonic()
+        time.sleep(args.seconds)
+        end = [xload_disp.cpu_seconds(), gauge_disp.cpu_seconds(), bare_disp.cpu_seconds(),
+               benchlib.process_cpu_seconds(xload.pid)]
+        wall = time.monotonic() - t0
+        if xload.poll() is not None or gauge.proc.poll() is not None:
+            raise RuntimeError("xload or the gauge ended early")
+        return wall, [b - a for a, b in zip(start, end)]
+    finally:
+        for p in progs:
+            if isinstance(p, benchlib.Program):
+                p.stop()
+            else:
+                benchlib.stop_process(p)
+        for d in displays:
+            d.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--tick-cost", required=True)
+    parser.add_argument("--wexa", required=True)
+    parser.add_argument("--cpu", type=int, default=benchlib.default_cpu())
+    parser.add_argument("--ticks", type=int, default=1000)
+    parser.add_argument("--pause", type=float, default=10.0, help="ms between ticks")
+    parser.add_argument("--seconds", type=float, default=60.0,
+                        help="wall time of the xload and gauge runs")
+    parser.add_argument("--no-callgrind", action="store_true")
+    args = parser.parse_args()
+
+    print("machine     %s" % benchlib.machine())
+    print("processor   %d (busy %.1f %% before the run)" % (args.cpu, benchlib.busy_share(args.cpu)))
+
+    with benchlib.PlainDisplay(keep_off=[args.cpu]) as display:
+        tick = tick_cost(args, display, args.ticks)
+    tick_us = float(tick["cpu_ns_per_tick"]) / 1000.0
+    tick_x_us = tick["x_server_s"] * 1e6 / args.ticks
+
+    instructions = None
+    if not args.no_callgrind and shutil.which("valgrind"):
+        with benchlib.PlainDisplay(keep_off=[args.cpu]) as display:
+            cg = tick_cost(args, display, 100, pause=0, wrapper=[
+                "valgrind", "--tool=callgrind", "--toggle-collect=*RunTicks*"])
+        instructions = cg["callgrind"] / 100.0
+
+    wall, (xload_x, gauge_x, bare_x, xload_cpu) = side_by_side(args)
+    updates = wall   # one a second each
+    xload_us = xload_cpu * 1e6 / updates
+    xload_x_us = xload_x * 1e6 / updates
+    gauge_x_us = gauge_x * 1e6 / updates
+    bare_x_us = bare_x * 1e6 / updates
+
+    print("window      %s client pixels (255 x 200 with the frame), caption figure %s"
+          % (tick["client"].replace(" ", " x "), tick["caption"].split()[0]))
+    print()
+    rows = [
+        ["wexa tick, in-process (%d ticks)" % args.ticks, "%.1f" % tick_us, "%.1f" % tick_x_us,
+         "%.0f" % instructions if instructions else "-"],
+        ["wexa running, interval 1 s (%.0f s)" % wall, "-", "%.1f" % gauge_x_us, "-"],
+        ["xload -update 1 (%.0f s)" % wall, "%.1f" % xload_us, "%.1f" % xload_x_us, "-"],
+        ["X server with no client (%.0f s)" % wall, "-", "%.1f" % bare_x_us, "-"],
+    ]
+    print(benchlib.table(["per update", "program CPU us", "X server CPU us", "instructions"],
+                         rows))
+    print()
+    ok_program = tick_us <= FACTOR * xload_us
+    ok_server = max(tick_x_us, gauge_x_us) <= FACTOR * xload_x_us
+    print("target: at most half of xload's: program %.1f <= %.1f us: %s; X server %.1f <= %.1f us: %s"
+          % (tick_us, FACTOR * xload_us, "yes" if ok_program else "no",
+             max(tick_x_us, gauge_x_us), FACTOR * xload_x_us, "yes" if ok_server else "no"))
+    print("meets the target" if ok_program and ok_server else "misses the target")
+    return 0 if ok_program and ok_server else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

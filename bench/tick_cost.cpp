@@ -1,0 +1,129 @@
+// The work of one timer tick on the real desktop backend: the sample, the
+// painting, the caption's figure and the presentation on the display, as
+// the program does it, timed in-process because the timer cannot tick
+// faster than once a second. The settings file beside this program sets
+// the window's size and the caption's figure.
+//
+//   tick_cost [TICKS [PAUSE_MS]]
+//
+// Prints "ready" once the window is up and waits for a line on standard
+// input; then runs the ticks, prints "done", waits for another line, and
+// prints the figures. The lines let a driver read the X server's CPU time
+// around exactly the ticks.
+#include <time.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "history/history_ring.h"
+#include "history/sampler.h"
+#include "platform/core/backend.h"
+#include "platform/user.h"
+#include "settings/settings_store.h"
+#include "shell/shell.h"
+
+namespace {
+
+int64_t nanos(clockid_t clock) {
+    timespec ts;
+    clock_gettime(clock, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void pauseMs(double ms) {
+    if (ms <= 0) return;
+    timespec ts;
+    ts.tv_sec = static_cast<time_t>(ms / 1000);
+    ts.tv_nsec = static_cast<long>((ms - ts.tv_sec * 1000.0) * 1e6);
+    nanosleep(&ts, nullptr);
+}
+
+void dispatchWaiting() {
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+// Lets the window manager and the display settle after start-up.
+void settle(double ms) {
+    const int64_t until = nanos(CLOCK_MONOTONIC) + static_cast<int64_t>(ms * 1e6);
+    while (nanos(CLOCK_MONOTONIC) < until) {
+        dispatchWaiting();
+        plat::backend().wait(10);
+    }
+}
+
+void waitForLine() {
+    char line[64];
+    if (!std::fgets(line, sizeof line, stdin)) return;
+}
+
+// Kept out of line and named, so callgrind can count just the ticks.
+__attribute__((noinline)) int64_t RunTicks(HWND window, int ticks, double pause) {
+    uint32_t seed = 12345;
+    int64_t cpu = 0;
+    for (int i = 0; i < ticks; ++i) {
+        // The passes a varied load would leave, so the trace moves.
+        seed = seed * 1103515245u + 12345u;
+        IdleCount = 1000000 + (seed >> 8) % 1000000;
+        const int64_t start = nanos(CLOCK_PROCESS_CPUTIME_ID);
+        TakeSample(window);
+        dispatchWaiting();
+        // Where FLTK draws the window and hands the picture to the server.
+        plat::backend().wait(0);
+        cpu += nanos(CLOCK_PROCESS_CPUTIME_ID) - start;
+        pauseMs(pause);
+    }
+    return cpu;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int ticks = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const double pause = argc > 2 ? std::atof(argv[2]) : 10.0;
+
+    std::string error;
+    if (!plat::backend().open(&error)) {
+        std::fprintf(stderr, "tick_cost: %s\n", error.c_str());
+        return 1;
+    }
+    const HINSTANCE instance = 1;
+    if (!RegisterMainClass(instance) || !CreateMainWindow(instance, SW_SHOWNORMAL)) {
+        std::fprintf(stderr, "tick_cost: the main window could not be made\n");
+        return 1;
+    }
+    HWND window = 0;
+    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (GetWindowWord(w, GWW_HINSTANCE) == instance) window = w;
+    settle(1500);
+
+    RECT client;
+    GetClientRect(window, &client);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    waitForLine();
+
+    const int64_t wall0 = nanos(CLOCK_MONOTONIC);
+    const int64_t cpu = RunTicks(window, ticks, pause);
+    const int64_t wall = nanos(CLOCK_MONOTONIC) - wall0;
+    // What the server still has queued is done by now.
+    settle(300);
+    std::printf("done\n");
+    std::fflush(stdout);
+    waitForLine();
+
+    std::printf("client %ld %ld\n", static_cast<long>(client.right), static_cast<long>(client.bottom));
+    std::printf("caption %d graphtype %d\n", GetCaptionSelect(), GetGraphType());
+    std::printf("ticks %d\n", ticks);
+    std::printf("cpu_ns_per_tick %.0f\n", static_cast<double>(cpu) / ticks);
+    std::printf("wall_s %.3f\n", wall / 1e9);
+    std::fflush(stdout);
+    DestroyWindow(window);
+    dispatchWaiting();
+    return 0;
+}
