@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/core/dialog_view.h"
 #include "platform/core/events.h"
 #include "platform/desktop/desktop_dialogs.h"
+#include "platform/desktop/desktop_present.h"
 #include "platform/desktop/desktop_state.h"
 #include "platform/resource.h"
 #include "platform/user.h"
@@ -33,8 +35,46 @@ public:
     // manager's placements go back to the core.
     bool placing = false;
 
+    // A window that only shows its surface (the gauge) needs no second
+    // buffer: the server's picture of it is copied over in one go.
+    bool usesPicture() {
+        static const bool usable = ServerPicture::usable();
+        if (!usable || coreIsDialog(hwnd_)) return false;
+        if (depthChecked_ != fl_xid(this)) {
+            XWindowAttributes attrs;
+            depthOk_ = XGetWindowAttributes(fl_display, fl_xid(this), &attrs) && attrs.depth == 24;
+            depthChecked_ = fl_xid(this);
+        }
+        return depthOk_;
+    }
+
+    // The program drew: send what changed, at once.
+    void present() {
+        const Surface* s = coreWindowSurface(hwnd_);
+        if (!shown() || !s || s->width != w() || s->height != h() || !usesPicture()) {
+            redraw();
+            return;
+        }
+        picture_.update(*s);
+        picture_.copyTo(fl_xid(this), w(), h());
+        XFlush(fl_display);
+    }
+
+    void flush() override {
+        if (shown() && usesPicture()) {
+            Fl_Window::flush();
+            return;
+        }
+        Fl_Double_Window::flush();
+    }
+
     void draw() override {
         const Surface* s = coreWindowSurface(hwnd_);
+        if (s && s->width == w() && s->height == h() && fl_window == fl_xid(this) && usesPicture()) {
+            picture_.update(*s);
+            picture_.copyTo(fl_window, w(), h());
+            return;
+        }
         const int cw = s ? std::min(s->width, w()) : 0;
         const int ch = s ? std::min(s->height, h()) : 0;
         if (cw < w() || ch < h()) {
@@ -64,6 +104,9 @@ public:
 private:
     HWND hwnd_;
     std::vector<unsigned char> rgb_;
+    ServerPicture picture_;
+    Window depthChecked_ = 0;
+    bool depthOk_ = false;
 };
 
 namespace {
@@ -475,7 +518,7 @@ void presentSurface(HWND hwnd) {
     if (state == ShowState::Minimized) {
         showIcon(*m, true);
     } else {
-        m->fl->redraw();
+        m->fl->present();
     }
 }
 
