@@ -527,6 +527,11 @@ void focusWindow(HWND hwnd) {
     if (!m || !m->mapped || displayGone()) return;
     Fl_Widget* focus = Fl::focus();
     if (focus && (focus == m->fl || focus->window() == m->fl)) return;
+    // The window manager restores an icon it activates; a minimised window
+    // takes the focus in the platform only and stays an icon.
+    ShowState state = ShowState::Hidden;
+    coreWindowInfo(m->hwnd, nullptr, nullptr, nullptr, &state, nullptr);
+    if (state == ShowState::Minimized) return;
     // Source 1: a normal application asking.
     sendRootMessage(xidOf(*m), "_NET_ACTIVE_WINDOW", 1, static_cast<long>(fl_event_time), 0, 0, 0);
 }
