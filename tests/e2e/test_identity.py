@@ -1,0 +1,59 @@
+"""The gauge's window says who it is: its class, its process and, while not
+minimised, the EKG picture as its icon."""
+
+import os
+import re
+import subprocess
+import unittest
+
+from wexa_e2e import Gauge, XSession, wait_for, watched_cpu
+
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
+def ekg_pixels():
+    """The EKG icon as 0xAARRGGBB values, from resources/ekg.xpm."""
+    with open(os.path.join(SOURCE, "resources", "ekg.xpm")) as f:
+        strings = re.findall(r'"([^"]*)"', re.sub(r"/\*.*?\*/", "", f.read(), flags=re.S))
+    width, height, colours, cpp = (int(v) for v in strings[0].split())
+    palette = {}
+    for line in strings[1:1 + colours]:
+        code, value = line[:cpp], line[cpp:].split()[-1]
+        palette[code] = 0xFF000000 | int(value[1:], 16)
+    rows = strings[1 + colours:1 + colours + height]
+    return width, height, [palette[row[x * cpp:(x + 1) * cpp]] for row in rows
+                           for x in range(width)]
+
+
+class Identity(unittest.TestCase):
+    def setUp(self):
+        self.session = XSession(keep_off=watched_cpu())
+        self.session.start()
+        self.addCleanup(self.session.stop)
+        self.gauge = Gauge(self.session)
+        self.addCleanup(self.gauge.stop)
+        self.window = self.gauge.main_window()
+
+    def test_class_and_process(self):
+        self.assertEqual(self.session.prop(self.window, "WM_CLASS").split("=", 1)[1].strip(),
+                         '"wexa", "Wexa"')
+        pid = re.search(r"= (\d+)", self.session.prop(self.window, "_NET_WM_PID"))
+        self.assertIsNotNone(pid, "the window names its process")
+        # The pid of wexa itself (taskset execs it).
+        self.assertEqual(int(pid.group(1)), self.gauge.proc.pid)
+
+    def test_the_ekg_icon_while_not_minimised(self):
+        expected = ekg_pixels()
+        icon = wait_for(lambda: self.session.net_wm_icon(self.window), "an icon")
+        self.assertEqual(icon, expected)
+        # Minimised the live graph takes its place, and restored it comes back.
+        self.session.run(["xdotool", "windowminimize", "--sync", str(self.window)])
+        wait_for(lambda: self.session.net_wm_icon(self.window) != expected, "the live icon")
+        self.session.run(["xdotool", "windowactivate", str(self.window)], check=False)
+        self.session.run(["xdotool", "windowmap", str(self.window)], check=False)
+        wait_for(lambda: not self.session.iconic(self.window), "restored")
+        wait_for(lambda: self.session.net_wm_icon(self.window) == expected, "the EKG icon again")
+
+
+if __name__ == "__main__":
+    unittest.main()

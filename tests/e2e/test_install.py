@@ -1,0 +1,182 @@
+"""Installing: `cmake --install` into a fresh prefix puts the program, its
+desktop entry, the EKG icon for the icon theme and the man page in their
+places; the Debian package holds the same files; and the installed program,
+whose folder a user cannot write, keeps its settings in the per-user file."""
+
+import os
+import re
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+import zlib
+
+from wexa_e2e import XSession, wait_for, watched_cpu
+
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+NOBODY = 65534
+
+INSTALLED = {
+    "bin/wexa",
+    "share/applications/wexa.desktop",
+    "share/icons/hicolor/32x32/apps/wexa.png",
+    "share/pixmaps/wexa.xpm",
+    "share/man/man1/wexa.1",
+}
+
+
+def build_folder():
+    return os.path.dirname(os.path.abspath(os.environ["WEXA_BINARY"]))
+
+
+def files_under(root):
+    found = set()
+    for folder, _, names in os.walk(root):
+        for name in names:
+            found.add(os.path.relpath(os.path.join(folder, name), root))
+    return found
+
+
+def xpm_pixels(path):
+    with open(path) as f:
+        strings = re.findall(r'"([^"]*)"', re.sub(r"/\*.*?\*/", "", f.read(), flags=re.S))
+    width, height, colours, cpp = (int(v) for v in strings[0].split())
+    palette = {}
+    for line in strings[1:1 + colours]:
+        value = line[cpp:].split()[-1]
+        palette[line[:cpp]] = (0, 0, 0, 0) if value.lower() == "none" else \
+            tuple(bytes.fromhex(value[1:])) + (255,)
+    rows = strings[1 + colours:1 + colours + height]
+    return width, height, [palette[r[x * cpp:(x + 1) * cpp]] for r in rows for x in range(width)]
+
+
+def png_pixels(path):
+    """An 8-bit RGBA PNG without filters, as our converter writes it."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "PNG signature"
+    pos, chunks = 8, {}
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        crc, = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])
+        assert zlib.crc32(kind + body) == crc, f"CRC of {kind}"
+        chunks[kind] = chunks.get(kind, b"") + body
+        pos += 12 + length
+    width, height, depth, colour = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
+    assert (depth, colour) == (8, 6), "8-bit RGBA"
+    raw = zlib.decompress(chunks[b"IDAT"])
+    pixels = []
+    stride = width * 4 + 1
+    for y in range(height):
+        row = raw[y * stride:(y + 1) * stride]
+        assert row[0] == 0, "no filter"
+        pixels += [tuple(row[1 + 4 * x:5 + 4 * x]) for x in range(width)]
+    return width, height, pixels
+
+
+def desktop_entry(path):
+    entry, section = {}, None
+    with open(path) as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("["):
+                section = line
+            elif "=" in line and section == "[Desktop Entry]":
+                key, value = line.split("=", 1)
+                entry[key] = value
+    return entry
+
+
+class Install(unittest.TestCase):
+    def setUp(self):
+        self.prefix = tempfile.mkdtemp(prefix="wexa-prefix-")
+        self.addCleanup(shutil.rmtree, self.prefix, True)
+        subprocess.run(["cmake", "--install", build_folder(), "--prefix", self.prefix],
+                       check=True, capture_output=True, timeout=300)
+
+    def test_the_installed_files(self):
+        self.assertEqual(files_under(self.prefix), INSTALLED)
+        self.assertTrue(os.access(os.path.join(self.prefix, "bin/wexa"), os.X_OK))
+
+        entry = desktop_entry(os.path.join(self.prefix, "share/applications/wexa.desktop"))
+        self.assertEqual(entry["Type"], "Application")
+        self.assertEqual(entry["Exec"], "wexa")
+        self.assertEqual(entry["Icon"], "wexa")
+        self.assertEqual(entry["Categories"].rstrip(";").split(";"), ["Utility", "Monitor"])
+        self.assertEqual(entry["StartupWMClass"], "wexa")
+
+        icon = png_pixels(os.path.join(self.prefix, "share/icons/hicolor/32x32/apps/wexa.png"))
+        self.assertEqual(icon[:2], (32, 32))
+        self.assertEqual(icon, xpm_pixels(os.path.join(SOURCE, "resources", "ekg.xpm")))
+
+        with open(os.path.join(self.prefix, "share/man/man1/wexa.1")) as f:
+            page = f.read()
+        self.assertRegex(page, r"^\.TH WEXA 1 ")
+        for section in ("NAME", "SYNOPSIS", "OPTIONS", "THE WINDOW", "THE SYSTEM MENU", "FILES"):
+            self.assertRegex(page, rf"(?m)^\.SH \"?{section}\"?$", section)
+        for word in (r"\-iconic", "taskset", "XDG_CONFIG_HOME/wexa/wexa.INI", "SampleInterval",
+                     "StayOnTop", "Horizontal", "FrontColor", "Stay On Top", "Controls..."):
+            self.assertIn(word, page)
+        if shutil.which("groff"):
+            result = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z"],
+                                    input=page.encode(), capture_output=True, timeout=60)
+            self.assertEqual(result.stderr.decode(), "", "the page renders without warnings")
+
+    def test_the_debian_package_holds_the_same_files(self):
+        out = tempfile.mkdtemp(prefix="wexa-deb-")
+        self.addCleanup(shutil.rmtree, out, True)
+        subprocess.run(["cpack", "-G", "DEB", "-B", out], cwd=build_folder(), check=True,
+                       capture_output=True, timeout=600)
+        debs = [n for n in os.listdir(out) if n.endswith(".deb")]
+        self.assertEqual(len(debs), 1, debs)
+        deb = os.path.join(out, debs[0])
+        listing = subprocess.run(["dpkg-deb", "-c", deb], check=True, capture_output=True,
+                                 timeout=60).stdout.decode()
+        files = {line.split()[-1].lstrip("./") for line in listing.splitlines()
+                 if not line.startswith("d")}
+        self.assertEqual(files, {"usr/" + f for f in INSTALLED})
+        fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Depends"], check=True,
+                                capture_output=True, timeout=60).stdout.decode()
+        self.assertIn("Package: wexa", fields)
+        self.assertRegex(fields, r"Depends:.*libfltk1\.3")
+        self.assertRegex(fields, r"Depends:.*libx11-6")
+
+    def test_a_user_of_the_installed_program_gets_the_per_user_file(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to run the program as another user")
+        # The prefix as a system folder: readable by all, writable by root.
+        for folder, _, _ in os.walk(self.prefix):
+            os.chmod(folder, 0o755)
+        home = tempfile.mkdtemp(prefix="wexa-home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        os.chmod(home, 0o755)
+        config = os.path.join(home, "config")
+        os.mkdir(config)
+        os.chown(config, NOBODY, NOBODY)
+
+        session = XSession(keep_off=watched_cpu())
+        session.start()
+        self.addCleanup(session.stop)
+        env = dict(session.env, HOME=home, XDG_CONFIG_HOME=config)
+        env.pop("XDG_RUNTIME_DIR", None)
+        program = subprocess.Popen(["setpriv", "--reuid", str(NOBODY), "--regid", str(NOBODY),
+                                    "--clear-groups", os.path.join(self.prefix, "bin/wexa")],
+                                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.addCleanup(lambda: program.poll() is None and (program.kill(), program.wait()))
+        window = wait_for(lambda: [int(w) for w in session.run(
+            ["xdotool", "search", "--pid", str(program.pid)], check=False).split()
+            if session.frame_extents(int(w)) is not None], "the installed gauge's window")[0]
+        session.run(["wmctrl", "-i", "-c", hex(window)])
+        self.assertEqual(program.wait(timeout=60), 0, program.stderr.read().decode())
+        saved = os.path.join(config, "wexa", "wexa.INI")
+        self.assertTrue(os.path.isfile(saved), "the per-user settings file")
+        self.assertEqual(os.stat(saved).st_uid, NOBODY)
+        with open(saved) as f:
+            self.assertIn("[Position]", f.read())
+        self.assertEqual(files_under(self.prefix), INSTALLED, "nothing beside the program")
+
+
+if __name__ == "__main__":
+    unittest.main()
