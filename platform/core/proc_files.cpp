@@ -1,21 +1,35 @@
 // Small readers shared by the system figures. /proc files report no size,
 // so they are read to their end.
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "platform/core/internal.h"
 
 namespace plat {
 
+// Plain system calls: a stream would allocate and copy once more, and
+// these files are read on every tick.
 bool readProcFile(const char* relative, std::string* text) {
-    FILE* file = std::fopen(procPath(relative).c_str(), "rb");
-    if (!file) return false;
+    const int fd = ::open(procPath(relative).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
     text->clear();
     char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text->append(chunk, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
+    bool failed = false;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            text->append(chunk, static_cast<size_t>(got));
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            failed = true;
+            break;
+        }
+    }
+    ::close(fd);
     return !failed;
 }
 
