@@ -192,6 +192,26 @@ TEST_F(ObjectsTest, CompatibleBitmapsTakeTheContextsDepth) {
     EXPECT_EQ(CreateCompatibleBitmap(0, 30000, 30000), 0) << "too big to make";
 }
 
+
+// A deleted bitmap's storage is handed to the next one: none of its
+// picture may show through, whatever the new size.
+TEST_F(ObjectsTest, ABitmapMadeAfterADeletedOneStartsBlack) {
+    for (const auto& size : {std::make_pair(4, 3), std::make_pair(4, 3), std::make_pair(2, 2),
+                             std::make_pair(6, 5)}) {
+        const HDC dc = CreateCompatibleDC(0);
+        const HBITMAP bitmap = CreateCompatibleBitmap(0, size.first, size.second);
+        const HGDIOBJ old = SelectObject(dc, bitmap);
+        int black = 0;
+        for (int y = 0; y < size.second; ++y)
+            for (int x = 0; x < size.first; ++x) black += GetPixel(dc, x, y) == RGB(0, 0, 0);
+        EXPECT_EQ(black, size.first * size.second) << size.first << " x " << size.second;
+        PatBlt(dc, 0, 0, size.first, size.second, WHITENESS);
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+}
+
 TEST_F(ObjectsTest, ColoursArePlainRgbOrPaletteIndices) {
     struct Case {
         COLORREF asked;
