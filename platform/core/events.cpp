@@ -56,9 +56,9 @@ void coreMouse(HWND hwnd, UINT message, int x, int y) {
 
 void coreKey(HWND hwnd, UINT message, WORD virtualKey, bool shift) {
     if (!findWindow(hwnd) || inputBlocked(hwnd)) return;
-    user().shiftDown = shift;
     // Repeat count 1; key-down with Alt carries the context bit.
     LPARAM lParam = 1;
+    if (shift) lParam |= kKeyShiftBit;
     if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) lParam |= 0x20000000;
     PostMessage(hwnd, message, virtualKey, lParam);
 }

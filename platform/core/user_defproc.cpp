@@ -43,7 +43,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_KEYDOWN:
-        if ((wParam == VK_F10 && user().shiftDown) || wParam == VK_APPS)
+        if ((wParam == VK_F10 && keyWithShift(lParam)) || wParam == VK_APPS)
             openSystemMenuAtClient(topLevelOf(hwnd), 0, 0);
         return 0;
     case WM_SYSKEYDOWN:

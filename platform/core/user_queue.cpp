@@ -135,7 +135,7 @@ BOOL TranslateMessage(const MSG* msg) {
     const WORD key = msg->wParam;
     char c = 0;
     if (key >= 'A' && key <= 'Z') {
-        c = static_cast<char>(user().shiftDown ? key : key - 'A' + 'a');
+        c = static_cast<char>(keyWithShift(msg->lParam) ? key : key - 'A' + 'a');
     } else if (key >= '0' && key <= '9') {
         c = static_cast<char>(key);
     } else if (key == VK_SPACE || key == 0x0D || key == 0x08 || key == 0x1B || key == 0x09) {

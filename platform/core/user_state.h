@@ -81,6 +81,12 @@ struct Timer {
     uint64_t due = 0;
 };
 
+// A key message's lParam carries the Shift state it was pressed with in
+// bit 25 (unused by the platform's own key data), so a Shift release queued
+// before the key is handled cannot change what the key meant.
+constexpr LPARAM kKeyShiftBit = 0x02000000;
+inline bool keyWithShift(LPARAM lParam) { return (lParam & kKeyShiftBit) != 0; }
+
 struct UserState {
     std::map<HWND, Window> windows;
     std::vector<HWND> zorder;   // top-level windows, highest first
@@ -89,7 +95,6 @@ struct UserState {
     HANDLE nextHandle = 0;
     HWND focus = 0;
     HWND active = 0;
-    bool shiftDown = false;
 
     std::deque<MSG> posted;
     bool quitPending = false;

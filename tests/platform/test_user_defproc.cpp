@@ -116,6 +116,41 @@ TEST_F(DefProcTest, KeysThatOpenTheSystemMenu) {
     }
 }
 
+// Each key keeps the Shift state it was pressed with: a Shift release
+// queued behind F10 does not turn Shift+F10 into F10, nor a Shift press
+// queued behind F10 turn F10 into Shift+F10.
+TEST_F(DefProcTest, ShiftStateTravelsWithEachKey) {
+    struct Step {
+        UINT message;
+        WORD key;
+        bool shift;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> keys;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"Shift down, F10 down, Shift up, then dispatch",
+         {{WM_KEYDOWN, VK_SHIFT, true}, {WM_KEYDOWN, VK_F10, true}, {WM_KEYUP, VK_SHIFT, false}},
+         true},
+        {"F10 down, Shift down, then dispatch",
+         {{WM_KEYDOWN, VK_F10, false}, {WM_KEYDOWN, VK_SHIFT, true}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageLog().clear();
+        plat_test::ChooseFromNextPopup(kAppended);
+        for (const Step& k : c.keys) plat::coreKey(hwnd, k.message, k.key, k.shift);
+        plat_test::PumpMessages();
+        EXPECT_EQ(SystemCommands(), c.opens ? std::vector<WPARAM>{kAppended} : std::vector<WPARAM>{});
+        plat_test::ChooseFromNextPopup(0);
+        plat::coreMouse(hwnd, WM_RBUTTONUP, 1, 1);
+        plat_test::PumpMessages();
+    }
+}
+
 TEST_F(DefProcTest, RightClickOutsideTheClientAreaOpensNothing) {
     plat_test::ChooseFromNextPopup(SC_MINIMIZE);
     plat::coreMouse(hwnd, WM_RBUTTONUP, 142, 10);   // the client area is 142 wide

@@ -1,6 +1,7 @@
 // The message queue and timers: the order in which messages are made, the
 // never-waiting check, and the finite timer table.
 #include "platform/core/user_state.h"
+#include "platform/core/events.h"
 #include "tests/platform/test_user_fixture.h"
 
 #include <cstdio>
@@ -235,6 +236,23 @@ TEST_F(QueueTest, KeyDownTranslatesToCharacter) {
     EXPECT_EQ(got.wParam, 'q');
     msg.wParam = VK_F10;
     EXPECT_FALSE(TranslateMessage(&msg));
+}
+
+// The character follows the Shift state the key came with, not the one at
+// translation: Shift is released before the letter is taken off the queue.
+TEST_F(QueueTest, CharacterKeepsTheShiftItsKeyCameWith) {
+    const HWND hwnd = Make();
+    plat::coreKey(hwnd, WM_KEYDOWN, VK_SHIFT, true);
+    plat::coreKey(hwnd, WM_KEYDOWN, 'Q', true);
+    plat::coreKey(hwnd, WM_KEYUP, VK_SHIFT, false);
+    plat::coreKey(hwnd, WM_KEYDOWN, 'Q', false);
+    std::vector<WPARAM> chars;
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_CHAR) chars.push_back(msg.wParam);
+        TranslateMessage(&msg);
+    }
+    EXPECT_EQ(chars, (std::vector<WPARAM>{'Q', 'q'}));
 }
 
 // The signal handler only raises a flag; the loop's next check ends the
