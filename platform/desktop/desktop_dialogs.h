@@ -1,19 +1,22 @@
-// The option dialogs' text and clicks: the core paints their faces, the
-// desktop writes the words with its own font and turns clicks into the
-// controls' actions.
+// The option dialogs' controls as FLTK widgets inside the dialog's window,
+// over the surface the core paints (where the program draws its preview
+// and picture). The widgets only show the platform's control state; their
+// actions go back to the dialog manager.
 #pragma once
+
+#include <FL/Fl_Group.H>
 
 #include "platform/types.h"
 
 namespace plat {
 namespace desk {
 
-// Draws the controls' text over the dialog's surface; nothing for other
-// windows. Called inside the window's draw.
-void drawDialogText(HWND dialog);
-// A button press (down) or release at client (x, y); true when a control
-// took it.
-bool dialogMouse(HWND dialog, bool down, int x, int y);
+// Makes the widgets of the dialog's controls that window has none for yet,
+// and sets every widget from its control's state. Nothing for windows
+// that are not dialogs.
+void syncDialogWidgets(HWND dialog, Fl_Group* window);
+// The dialog's window is going: its widgets go with it.
+void forgetDialogWidgets(HWND dialog);
 
 }  // namespace desk
 }  // namespace plat

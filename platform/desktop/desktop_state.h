@@ -60,9 +60,11 @@ bool readFrameExtents(Window xid, FrameExtents* out);
 long readWmState(Window xid);
 // Whether _NET_WM_STATE of xid holds state.
 bool hasWmState(Window xid, const char* state);
-// The window manager operations offered (move and close always), through
-// the Motif hints that window managers read.
-void setFrameFunctions(Window xid, bool resize, bool minimize, bool maximize);
+// The window manager operations offered (move always, close with a system
+// menu), through the Motif hints that window managers read. Without a
+// system menu the decorations are the title bar and border alone.
+void setFrameFunctions(Window xid, bool resize, bool minimize, bool maximize,
+                       bool systemMenu = true);
 // Sets _NET_WM_ICON from 0x00RRGGBB pixels, all opaque.
 void setNetWmIcon(Window xid, int width, int height, const uint32_t* pixels);
 

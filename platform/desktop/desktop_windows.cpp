@@ -50,6 +50,11 @@ public:
 
     // The program drew: send what changed, at once.
     void present() {
+        if (coreIsDialog(hwnd_)) {
+            syncDialogWidgets(hwnd_, this);
+            redraw();
+            return;
+        }
         const Surface* s = coreWindowSurface(hwnd_);
         if (!shown() || !s || s->width != w() || s->height != h() || !usesPicture()) {
             redraw();
@@ -95,7 +100,9 @@ public:
             }
             fl_draw_image(rgb_.data(), 0, 0, cw, ch, 3, cw * 3);
         }
-        drawDialogText(hwnd_);
+        // A dialog's widgets, all of them each time: the text and frames
+        // are transparent and lie over the surface just drawn.
+        for (int i = 0; i < children(); ++i) draw_child(*child(i));
     }
 
     int handle(int event) override;
@@ -186,11 +193,12 @@ void clientLimits(const Mirror& m, int* minW, int* minH, int* maxW, int* maxH) {
 }
 
 // The window manager's buttons and operations: only those the window's
-// style has (the gauge has no maximise box, a dialog no sizing frame).
+// style has (the gauge has no maximise box; a dialog has no sizing frame
+// and, without a system menu, only its title bar and border).
 void offerFrameOperations(const Mirror& m, Window xid) {
     const DWORD style = coreWindowStyle(m.hwnd);
     setFrameFunctions(xid, (style & WS_THICKFRAME) != 0, (style & WS_MINIMIZEBOX) != 0,
-                      (style & WS_MAXIMIZEBOX) != 0);
+                      (style & WS_MAXIMIZEBOX) != 0, (style & WS_SYSMENU) != 0);
 }
 
 // FLTK rewrites all its window manager hints with the size range, the
@@ -238,13 +246,18 @@ void frameReported(Mirror& m, const FrameExtents& f) {
     m.frameKnown = true;
     if (same) return;
     // Keep the whole window where the platform has it; the client area moves.
-    RECT whole{};
+    RECT whole{}, client{};
     ShowState state = ShowState::Hidden;
-    coreWindowInfo(m.hwnd, &whole, nullptr, nullptr, &state, nullptr);
+    coreWindowInfo(m.hwnd, &whole, &client, nullptr, &state, nullptr);
     m.frame = f;
     writeSizeHints(m);
     if (state != ShowState::Normal) return;
     const HWND hwnd = m.hwnd;
+    // A dialog's client size is its template's: the frame grows around it.
+    if (coreIsDialog(hwnd)) {
+        whole.right = static_cast<int16_t>(whole.left + f.left + (client.right - client.left) + f.right);
+        whole.bottom = static_cast<int16_t>(whole.top + f.top + (client.bottom - client.top) + f.bottom);
+    }
     coreUserPlacedWindow(hwnd, whole);
     applyRect(hwnd);
 }
@@ -316,7 +329,10 @@ int GaugeWindow::handle(int event) {
     case FL_PUSH:
     case FL_RELEASE: {
         const bool down = event == FL_PUSH;
-        if (dialogMouse(hwnd_, down, Fl::event_x(), Fl::event_y())) return 1;
+        // A dialog's widgets take their own clicks.
+        if (down && children() > 0 && Fl::event_button() == FL_LEFT_MOUSE &&
+            Fl_Double_Window::handle(event))
+            return 1;
         UINT message = 0;
         if (Fl::event_button() == FL_LEFT_MOUSE) message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
         if (Fl::event_button() == FL_RIGHT_MOUSE) message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
@@ -333,10 +349,6 @@ int GaugeWindow::handle(int event) {
     case FL_KEYUP: {
         const WORD vk = virtualKey(Fl::event_key());
         if (!vk) return 0;
-        // Shift alone is not passed on: the core keeps one shift state, read
-        // when a key is dispatched, and a release reported behind Shift+F10
-        // would clear it before F10 is seen.
-        if (vk == VK_SHIFT) return 1;
         const bool alt = (Fl::event_state() & FL_ALT) != 0;
         const bool up = event == FL_KEYUP;
         const UINT message = alt ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
@@ -419,6 +431,7 @@ void destroyMirror(HWND hwnd) {
     GaugeWindow* fl = m->fl;
     g_mirrors.erase(hwnd);
     g_expectUntil.erase(hwnd);
+    forgetDialogWidgets(hwnd);
     if (!fl || displayGone()) return;
     fl->hide();
     Fl::delete_widget(fl);

@@ -102,13 +102,25 @@ void setNetWmIcon(Window xid, int width, int height, const uint32_t* pixels) {
     XFlush(fl_display);
 }
 
-void setFrameFunctions(Window xid, bool resize, bool minimize, bool maximize) {
+void setFrameFunctions(Window xid, bool resize, bool minimize, bool maximize, bool systemMenu) {
     if (displayGone() || !xid) return;
-    enum { kFunctions = 1, kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32 };
-    long hints[5] = {kFunctions, kMove | kClose, 0, 0, 0};
+    enum { kFunctions = 1, kDecorations = 2 };
+    enum { kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32 };
+    enum { kBorder = 2, kResizeHandle = 4, kTitle = 8, kMenu = 16, kMinimizeButton = 32,
+           kMaximizeButton = 64 };
+    long hints[5] = {kFunctions, kMove, 0, 0, 0};
+    if (systemMenu) hints[1] |= kClose;
     if (resize) hints[1] |= kResize;
     if (minimize) hints[1] |= kMinimize;
     if (maximize) hints[1] |= kMaximize;
+    if (!systemMenu) {
+        // A caption and a modal frame: nothing to press but the title bar.
+        hints[0] |= kDecorations;
+        hints[2] = kBorder | kTitle;
+        if (resize) hints[2] |= kResizeHandle;
+        if (minimize) hints[2] |= kMinimizeButton;
+        if (maximize) hints[2] |= kMaximizeButton;
+    }
     const Atom motif = atom("_MOTIF_WM_HINTS");
     XChangeProperty(fl_display, xid, motif, motif, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(hints), 5);
