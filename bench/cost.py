@@ -65,12 +65,13 @@ def callgrind_total(folder):
 def side_by_side(args):
     """xload, the real gauge and a bare server, each on its own display, for
     the same wall time; CPU seconds of each program and server."""
-    displays = [benchlib.PlainDisplay(keep_off=[args.cpu]) for _ in range(3)]
+    displays = [benchlib.PlainDisplay(keep_off=[args.cpu, args.xload_cpu]) for _ in range(3)]
     progs = []
     try:
         xload_disp, gauge_disp, bare_disp = displays
+        # Not beside the spinning gauge: the switches would slow xload down.
         xload = subprocess.Popen(benchlib.wexa_e2e.taskset(
-            [args.cpu], ["xload", "-update", "1", "-geometry", "247x173+0+0"]),
+            [args.xload_cpu], ["xload", "-update", "1", "-geometry", "247x173+0+0"]),
             env=xload_disp.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         progs.append(xload)
         gauge = benchlib.Program(args.wexa, args.cpu, gauge_disp.env,
@@ -103,15 +104,20 @@ def main():
     parser.add_argument("--tick-cost", required=True)
     parser.add_argument("--wexa", required=True)
     parser.add_argument("--cpu", type=int, default=benchlib.default_cpu())
+    parser.add_argument("--xload-cpu", type=int, default=None,
+                        help="xload's processor (default: two below --cpu)")
     parser.add_argument("--ticks", type=int, default=1000)
     parser.add_argument("--pause", type=float, default=10.0, help="ms between ticks")
     parser.add_argument("--seconds", type=float, default=60.0,
                         help="wall time of the xload and gauge runs")
     parser.add_argument("--no-callgrind", action="store_true")
     args = parser.parse_args()
+    if args.xload_cpu is None:
+        args.xload_cpu = max(0, args.cpu - 2)
 
     print("machine     %s" % benchlib.machine())
-    print("processor   %d (busy %.1f %% before the run)" % (args.cpu, benchlib.busy_share(args.cpu)))
+    print("processor   %d (busy %.1f %% before the run), xload on %d"
+          % (args.cpu, benchlib.busy_share(args.cpu), args.xload_cpu))
 
     with benchlib.PlainDisplay(keep_off=[args.cpu]) as display:
         tick = tick_cost(args, display, args.ticks)

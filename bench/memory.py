@@ -22,11 +22,14 @@ def main():
     parser.add_argument("--cpu", type=int, default=benchlib.default_cpu() - 1,
                         help="the gauge's processor (it spins there)")
     parser.add_argument("--seconds", type=float, default=600.0)
+    parser.add_argument("--keep-off", type=int, action="append", default=[],
+                        help="a processor that the displays and xload leave alone (the one "
+                             "other benchmarks watch)")
     args = parser.parse_args()
 
     print("machine     %s" % benchlib.machine())
     print("processor   %d" % args.cpu)
-    keep_off = [args.cpu]
+    keep_off = [args.cpu] + args.keep_off
     with benchlib.PlainDisplay(keep_off=keep_off) as gauge_display, \
             benchlib.PlainDisplay(keep_off=keep_off) as xload_display:
         gauge = benchlib.Program(args.wexa, args.cpu, gauge_display.env,
