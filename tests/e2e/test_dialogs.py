@@ -2,6 +2,7 @@
 gauge's client area, and choices made in them with the mouse change the
 graph: bars in place of a line, a new background colour, a new interval."""
 
+import re
 import unittest
 
 from wexa_e2e import (BLACK, SKY_BLUE, BusyLoop, Gauge, XSession, client_pixels, column, new_popups,
@@ -12,6 +13,10 @@ CREAM = (255, 251, 240)
 
 # The menu letters of "C&ontrols...", "Co&lors..." and "&About...".
 DIALOGS = {"o": "WEXA Controls", "l": "WEXA Color Controls", "a": "WEXA Copyright"}
+# _MOTIF_WM_HINTS fields and bits.
+MWM_FUNCTIONS, MWM_DECORATIONS = 1, 2
+MWM_MOVE = 4
+MWM_BORDER, MWM_TITLE = 2, 8
 # Template sizes in dialog units, to find the dialog font's metrics.
 UNITS = {"WEXA Controls": (186, 102), "WEXA Color Controls": (119, 96),
          "WEXA Copyright": (165, 226)}
@@ -126,18 +131,41 @@ class Dialogs(unittest.TestCase):
 
     def test_each_dialog_opens_at_the_gauges_client_area(self):
         gx, gy, _, _ = self.session.client_geometry(self.window)
-        widths = {}
+        widths, heights = {}, {}
         for letter, title in DIALOGS.items():
             with self.subTest(dialog=title):
                 dialog = self.open(letter)
-                x, y, w, _ = self.session.client_geometry(dialog)
+                x, y, w, h = self.session.client_geometry(dialog)
                 self.assertEqual((x, y), (gx, gy))
                 widths[title] = w
+                heights[title] = h
         # All three widths come from one font: a quarter of its average
         # character width per unit.
         fits = [aw for aw in range(4, 13)
                 if all(UNITS[t][0] * aw // 4 == w for t, w in widths.items())]
         self.assertTrue(fits, f"no one font width gives {widths}")
+        # And the heights from its height, an eighth per unit: the window
+        # manager's frame grows around the client, not into it.
+        fits = [ah for ah in range(8, 25)
+                if all(UNITS[t][1] * ah // 8 == h for t, h in heights.items())]
+        self.assertTrue(fits, f"no one font height gives {heights}")
+
+    def test_dialogs_have_a_title_bar_and_border_but_no_window_buttons(self):
+        for letter, title in DIALOGS.items():
+            with self.subTest(dialog=title):
+                dialog = self.open(letter)
+                hints = [int(v, 0) for v in
+                         re.findall(r"0x[0-9a-f]+|\d+",
+                                    self.session.prop(dialog, "_MOTIF_WM_HINTS").split("=", 1)[1])]
+                flags, functions, decorations = hints[:3]
+                self.assertTrue(flags & MWM_DECORATIONS, hints)
+                self.assertEqual(decorations, MWM_BORDER | MWM_TITLE, "no buttons, no sizing")
+                self.assertTrue(flags & MWM_FUNCTIONS, hints)
+                self.assertEqual(functions, MWM_MOVE, "moved only: no sizing, no buttons, no close")
+                actions = self.session.prop(dialog, "_NET_WM_ALLOWED_ACTIONS")
+                for action in ("MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"):
+                    self.assertNotIn("_NET_WM_ACTION_" + action, actions)
+                self.assertIn("_NET_WM_ACTION_MOVE", actions)
 
     def test_bar_and_a_five_second_interval_chosen_with_the_mouse(self):
         # A loaded processor lifts the trace, so that bars show.
@@ -179,6 +207,71 @@ class Dialogs(unittest.TestCase):
         self.click_control(dialog, (41, 70, 37, 14))   # "OK"
         self.closed(dialog)
         wait_for(lambda: self.background() == CREAM, "the gauge's background in the new colour")
+
+    def radio_dots(self, dialog):
+        """Black pixels in the circles of "Line" (13, 78) and "Bar" (13, 90):
+        the circle is the square at the left of each button."""
+        picture = window_picture(self.session, dialog)
+        counts = []
+        for rect in ((13, 78, 58, 8), (13, 90, 58, 8)):
+            left, top, _, bottom = self.units(dialog).rect(*rect)
+            side = bottom - top + 2
+            counts.append(sum(1 for row in picture[top:bottom] for p in row[left:left + side]
+                              if p == BLACK))
+        return counts
+
+    def test_the_graph_type_check_follows_each_click(self):
+        dialog = self.open("o")
+        wait_for(lambda: self.radio_dots(dialog)[0] > self.radio_dots(dialog)[1],
+                 "Line checked at first")
+        # A click on the button already checked leaves it checked: the check
+        # is the platform's, not the widget's own toggle.
+        for name, rect, checked in (("Bar", (13, 90, 58, 8), 1), ("Bar again", (13, 90, 58, 8), 1),
+                                    ("Line", (13, 78, 58, 8), 0)):
+            with self.subTest(click=name):
+                self.click_control(dialog, rect, where=(0.1, 0.5))
+                def shows():
+                    dots = self.radio_dots(dialog)
+                    return dots[checked] > dots[1 - checked]
+                wait_for(shows, f"{name}: the check on the {'Bar' if checked else 'Line'} button")
+
+    def test_dragging_the_background_thumb_steps_through_colours(self):
+        wait_for(lambda: self.background() == SKY_BLUE, "the default background")
+        dialog = self.open("l")
+        units = self.units(dialog)
+        left, top, right, bottom = units.rect(23, 28, 12, 61)
+        arrow = min(right - left, (bottom - top) // 2)
+        travel = (bottom - top) - 3 * arrow
+        # The default background is entry 9 of 0..19.
+        px, py, _, _ = units.rect(44, 36, 31, 16)
+        dx, dy, _, _ = self.session.client_geometry(dialog)
+        x = dx + (left + right) // 2
+
+        def preview():
+            return window_picture(self.session, dialog)[py + 2][px + 2]
+
+        def at(index):   # the pointer's height that puts the thumb at index
+            return dy + top + arrow + index * travel // 19 + arrow // 2
+
+        self.session.run(["xdotool", "mousemove", str(x), str(at(9)), "mousedown", "1"])
+        seen = [preview()]
+        # Up to the top and down again, a few entries a step.
+        for index in (6, 3, 0, 5, 10, 15, 19):
+            self.session.run(["xdotool", "mousemove", str(x), str(at(index))])
+            last = seen[-1]
+            seen.append(wait_for(lambda: preview() if preview() != last else None,
+                                 f"the preview to change at entry {index}"))
+        # Past the trough's end the thumb stays at the last entry.
+        self.session.run(["xdotool", "mousemove", str(x), str(dy + bottom + 20)])
+        self.session.run(["xdotool", "mouseup", "1"])
+        self.assertEqual(len(set(seen) - {seen[0]}), len(seen) - 1, f"each step a new colour: {seen}")
+        self.assertEqual(seen[0], SKY_BLUE)
+        self.click_control(dialog, (41, 70, 37, 14))   # "OK"
+        self.closed(dialog)
+        self.session.activate(self.window)
+        self.session.key("alt+F4")
+        self.gauge.wait_exit()
+        self.assertIn("RearColor=19", self.gauge.settings(), "the thumb ended at the bottom")
 
     def test_two_about_boxes_show_the_picture_and_close_each_with_its_ok(self):
         first = self.open("a")
