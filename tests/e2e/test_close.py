@@ -9,22 +9,15 @@ import subprocess
 import tempfile
 import unittest
 
-from wexa_e2e import Gauge, XSession, wait_for, watched_cpu
+from wexa_e2e import GaugeTestCase, wait_for
 
 PLACEMENT = re.compile(r"\[Position\]\s*Horizontal=(-?\d+)\s*Vertical=(-?\d+)\s*"
                        r"Height=(\d+)\s*Width=(\d+)")
 
 
-class Closing(unittest.TestCase):
+class Closing(GaugeTestCase):
     def start(self):
-        self.session = XSession(keep_off=watched_cpu())
-        self.session.start()
-        self.addCleanup(self.session.stop)
-        self.gauge = Gauge(self.session)
-        self.addCleanup(self.gauge.stop)
-        self.window = self.gauge.main_window()
-        wait_for(lambda: self.session.frame_geometry(self.window) == (0, 0, 150, 75),
-                 "the default placement")
+        self.start_gauge(at_default=True)
 
     def saved_placement(self):
         match = PLACEMENT.search(self.gauge.settings())

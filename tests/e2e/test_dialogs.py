@@ -5,8 +5,8 @@ graph: bars in place of a line, a new background colour, a new interval."""
 import re
 import unittest
 
-from wexa_e2e import (BLACK, SKY_BLUE, BusyLoop, Gauge, XSession, client_pixels, column, new_popups,
-                      topmost_black_row, wait_for, watched_cpu, window_picture)
+from wexa_e2e import (BLACK, BusyLoop, GaugeTestCase, SKY_BLUE, client_pixels, column, new_popups,
+                      topmost_black_row, wait_for, window_picture)
 
 # Palette entry 10, one step down from the default background (9).
 CREAM = (255, 251, 240)
@@ -37,16 +37,9 @@ class Units:
                 (x + cx) * self.aw // 4, (y + cy) * self.ah // 8)
 
 
-class Dialogs(unittest.TestCase):
+class Dialogs(GaugeTestCase):
     def setUp(self):
-        self.session = XSession(keep_off=watched_cpu())
-        self.session.start()
-        self.addCleanup(self.session.stop)
-        self.gauge = Gauge(self.session)
-        self.addCleanup(self.gauge.stop)
-        self.window = self.gauge.main_window()
-        wait_for(lambda: self.session.frame_geometry(self.window) == (0, 0, 150, 75),
-                 "the default placement")
+        self.start_gauge(at_default=True)
         self.base = self.session.override_redirect_windows()
 
     # ---- Helpers -------------------------------------------------------------

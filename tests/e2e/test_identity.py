@@ -6,7 +6,7 @@ import re
 import subprocess
 import unittest
 
-from wexa_e2e import Gauge, XSession, wait_for, watched_cpu
+from wexa_e2e import GaugeTestCase, wait_for
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
@@ -25,14 +25,9 @@ def ekg_pixels():
                            for x in range(width)]
 
 
-class Identity(unittest.TestCase):
+class Identity(GaugeTestCase):
     def setUp(self):
-        self.session = XSession(keep_off=watched_cpu())
-        self.session.start()
-        self.addCleanup(self.session.stop)
-        self.gauge = Gauge(self.session)
-        self.addCleanup(self.gauge.stop)
-        self.window = self.gauge.main_window()
+        self.start_gauge()
 
     def test_class_and_process(self):
         self.assertEqual(self.session.prop(self.window, "WM_CLASS").split("=", 1)[1].strip(),

@@ -3,7 +3,7 @@ the top in the newest columns, and stopping the load lets it fall back."""
 
 import unittest
 
-from wexa_e2e import BLACK, BusyLoop, Gauge, XSession, client_pixels, wait_for, watched_cpu
+from wexa_e2e import BLACK, BusyLoop, GaugeTestCase, client_pixels, wait_for, watched_cpu
 
 NEWEST = 3   # columns at the right edge that are looked at
 
@@ -18,15 +18,10 @@ def newest_rows(session, window):
     return rows, h
 
 
-class LoadOnTheWatchedProcessor(unittest.TestCase):
+class LoadOnTheWatchedProcessor(GaugeTestCase):
     def setUp(self):
         self.cpu = watched_cpu()
-        self.session = XSession(keep_off=self.cpu)
-        self.session.start()
-        self.addCleanup(self.session.stop)
-        self.gauge = Gauge(self.session, cpu=self.cpu)
-        self.addCleanup(self.gauge.stop)
-        self.window = self.gauge.main_window()
+        self.start_gauge(cpu=self.cpu)
 
     def trace_in_newest(self, low_half):
         def check():

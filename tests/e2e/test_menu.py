@@ -4,21 +4,14 @@ check mark."""
 
 import unittest
 
-from wexa_e2e import Gauge, XSession, new_popups, wait_for, watched_cpu, window_picture
+from wexa_e2e import GaugeTestCase, new_popups, wait_for, window_picture
 
 ABOVE = "_NET_WM_STATE_ABOVE"
 
 
-class SystemMenu(unittest.TestCase):
+class SystemMenu(GaugeTestCase):
     def setUp(self):
-        self.session = XSession(keep_off=watched_cpu())
-        self.session.start()
-        self.addCleanup(self.session.stop)
-        self.gauge = Gauge(self.session)
-        self.addCleanup(self.gauge.stop)
-        self.window = self.gauge.main_window()
-        wait_for(lambda: self.session.frame_geometry(self.window) == (0, 0, 150, 75),
-                 "the default placement")
+        self.start_gauge(at_default=True)
         self.base = self.session.override_redirect_windows()
 
     def no_popups(self):

@@ -5,7 +5,7 @@ and the window manager can minimise and restore it."""
 import re
 import unittest
 
-from wexa_e2e import Gauge, XSession, wait_for, watched_cpu
+from wexa_e2e import GaugeTestCase, wait_for
 
 GRAY = 0xFF606060
 WHITE = 0xFFFFFFFF
@@ -27,14 +27,9 @@ def live_icon(session, window):
     return icon if frame_ok and SKY_BLUE in px else None
 
 
-class Minimising(unittest.TestCase):
+class Minimising(GaugeTestCase):
     def start(self, args=()):
-        self.session = XSession(keep_off=watched_cpu())
-        self.session.start()
-        self.addCleanup(self.session.stop)
-        self.gauge = Gauge(self.session, args=args)
-        self.addCleanup(self.gauge.stop)
-        self.window = self.gauge.main_window()
+        self.start_gauge(args=args)
 
     def restored_at_default(self):
         wait_for(lambda: not self.session.iconic(self.window), "the window restored")

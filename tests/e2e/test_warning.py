@@ -6,7 +6,7 @@ import re
 import unittest
 
 from test_load import newest_rows
-from wexa_e2e import Gauge, XSession, wait_for, watched_cpu
+from wexa_e2e import GaugeTestCase, wait_for
 
 SETTINGS = """[Controls]
 SampleInterval=1
@@ -14,14 +14,9 @@ FSRLowWarn=100
 """
 
 
-class LowResourceWarning(unittest.TestCase):
+class LowResourceWarning(GaugeTestCase):
     def setUp(self):
-        self.session = XSession(keep_off=watched_cpu())
-        self.session.start()
-        self.addCleanup(self.session.stop)
-        self.gauge = Gauge(self.session, settings=SETTINGS)
-        self.addCleanup(self.gauge.stop)
-        self.window = self.gauge.main_window()
+        self.start_gauge(settings=SETTINGS)
 
     def boxes(self):
         return [w for w in self.gauge.windows() if self.session.title(w)["WM_NAME"] == "WEXA"]

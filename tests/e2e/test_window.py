@@ -4,20 +4,14 @@ title, its graph, and how far it can be sized."""
 import re
 import unittest
 
-from wexa_e2e import (BLACK, SKY_BLUE, Gauge, XSession, client_pixels, wait_for,
-                      watched_cpu)
+from wexa_e2e import BLACK, GaugeTestCase, SKY_BLUE, client_pixels, wait_for
 
 STATISTIC = re.compile(r"^\d+KB VM Free$")
 
 
-class DefaultWindow(unittest.TestCase):
+class DefaultWindow(GaugeTestCase):
     def setUp(self):
-        self.session = XSession(keep_off=watched_cpu())
-        self.session.start()
-        self.addCleanup(self.session.stop)
-        self.gauge = Gauge(self.session)
-        self.addCleanup(self.gauge.stop)
-        self.window = self.gauge.main_window()
+        self.start_gauge()
 
     def test_whole_window_at_default_placement(self):
         geometry = wait_for(lambda: self.session.frame_geometry(self.window) == (0, 0, 150, 75),

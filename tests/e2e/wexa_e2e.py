@@ -13,6 +13,7 @@ import signal
 import subprocess
 import tempfile
 import time
+import unittest
 
 # Waits are generous: the gauge runs at idle priority and may get little of
 # the processor on a busy machine.
@@ -339,6 +340,23 @@ class Gauge:
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
         wait_for(lambda: self.proc.poll() is not None, "wexa to end", timeout)
         return self.proc.returncode
+
+
+class GaugeTestCase(unittest.TestCase):
+    """A test on its own virtual display, window manager and gauge, all
+    taken down after it."""
+
+    def start_gauge(self, at_default=False, **gauge_options):
+        cpu = gauge_options.get("cpu")
+        self.session = XSession(keep_off=watched_cpu() if cpu is None else cpu)
+        self.session.start()
+        self.addCleanup(self.session.stop)
+        self.gauge = Gauge(self.session, **gauge_options)
+        self.addCleanup(self.gauge.stop)
+        self.window = self.gauge.main_window()
+        if at_default:
+            wait_for(lambda: self.session.frame_geometry(self.window) == (0, 0, 150, 75),
+                     "the default placement")
 
 
 class BusyLoop:

@@ -14,6 +14,7 @@
 
 #include "platform/kernel.h"
 #include "platform/testing.h"
+#include "tests/scratch_files.h"
 
 namespace {
 
@@ -21,26 +22,15 @@ class ProfileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         plat_test::Reset();
-        char pattern[] = "/tmp/wexa-profile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = MakeScratchFolder("wexa-profile");
+        ASSERT_FALSE(dir_.empty());
         file_ = dir_ + "/wexa.INI";
     }
     void TearDown() override {
         plat_test::Reset();
-        std::system(("rm -rf '" + dir_ + "'").c_str());
+        RemoveScratchFolder(dir_);
     }
 
-    static void Put(const std::string& path, const std::string& bytes) {
-        std::ofstream out(path, std::ios::binary);
-        out << bytes;
-    }
-    static std::string Get(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
     UINT Read(const char* section, const char* key, int def = -7) {
         return GetPrivateProfileInt(section, key, def, file_.c_str());
     }
@@ -118,7 +108,7 @@ TEST_F(ProfileTest, ReadsWhatTheTextSays) {
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Put(file_, c.text);
+        WriteWholeFile(file_, c.text);
         EXPECT_EQ(Read(c.section, c.key), c.expected);
     }
 }
@@ -129,7 +119,7 @@ TEST_F(ProfileTest, DefaultIsGivenAsItsSixteenBitPattern) {
 }
 
 TEST_F(ProfileTest, AMegabyteLineIsReadPast) {
-    Put(file_, "[C]\nX=" + std::string(1 << 20, '9') + "\nY=" + std::string(1 << 20, 'z') +
+    WriteWholeFile(file_, "[C]\nX=" + std::string(1 << 20, '9') + "\nY=" + std::string(1 << 20, 'z') +
                    "\nA=5\n");
     EXPECT_EQ(Read("C", "X"), 0xFFFF);
     EXPECT_EQ(Read("C", "Y"), kDefault);
@@ -152,17 +142,17 @@ TEST_F(ProfileTest, AFifoInTheFilesPlaceDoesNotStallTheReader) {
 }
 
 TEST_F(ProfileTest, ReadsSeeWritesBeforeTheFlush) {
-    Put(file_, "[C]\nA=1\nB=2\n");
+    WriteWholeFile(file_, "[C]\nA=1\nB=2\n");
     ASSERT_TRUE(Write("c", "a", "7"));
     ASSERT_TRUE(Write("C", "N", "-3"));
     EXPECT_EQ(Read("C", "A"), 7);
     EXPECT_EQ(Read("C", "N"), static_cast<UINT>(-3));
     EXPECT_EQ(Read("C", "B"), 2);   // the file still answers the rest
-    EXPECT_EQ(Get(file_), "[C]\nA=1\nB=2\n");
+    EXPECT_EQ(ReadWholeFile(file_), "[C]\nA=1\nB=2\n");
     ASSERT_TRUE(Write("C", "A", "8"));
     EXPECT_EQ(Read("C", "A"), 8);   // the latest write wins
     ASSERT_TRUE(Flush());
-    EXPECT_EQ(Get(file_), "[C]\nA=8\nB=2\nN=-3\n");
+    EXPECT_EQ(ReadWholeFile(file_), "[C]\nA=8\nB=2\nN=-3\n");
 }
 
 struct WriteStep {
@@ -226,10 +216,10 @@ TEST_F(ProfileTest, FlushWritesTheExpectedText) {
         SCOPED_TRACE(c.name);
         plat_test::Reset();
         unlink(file_.c_str());
-        if (c.before) Put(file_, c.before);
+        if (c.before) WriteWholeFile(file_, c.before);
         for (const WriteStep& w : c.writes) ASSERT_TRUE(Write(w.section, w.key, w.value));
         ASSERT_TRUE(Flush());
-        EXPECT_EQ(Get(file_), c.after);
+        EXPECT_EQ(ReadWholeFile(file_), c.after);
     }
 }
 
@@ -248,28 +238,28 @@ TEST_F(ProfileTest, WritesThatWouldBreakTheFileAreRefused) {
 
 TEST_F(ProfileTest, AFlushStoppedBeforeTheRenameLeavesTheOldFile) {
     const std::string old = "; mine\n[C]\nA=1\n";
-    Put(file_, old);
+    WriteWholeFile(file_, old);
     ASSERT_TRUE(Write("C", "A", "2"));
     plat_test::StopNextFlushBeforeRename();
     EXPECT_FALSE(Flush());
-    EXPECT_EQ(Get(file_), old);
+    EXPECT_EQ(ReadWholeFile(file_), old);
     // The new text was complete on disk beside it when the "crash" came.
     std::string temp;
     for (const std::string& name : Entries())
         if (name != "wexa.INI") temp = dir_ + "/" + name;
     ASSERT_FALSE(temp.empty());
-    EXPECT_EQ(Get(temp), "; mine\n[C]\nA=2\n");
+    EXPECT_EQ(ReadWholeFile(temp), "; mine\n[C]\nA=2\n");
 
     // The writes are still owed, and the next flush delivers them.
     EXPECT_EQ(Read("C", "A"), 2);
     EXPECT_TRUE(Flush());
-    EXPECT_EQ(Get(file_), "; mine\n[C]\nA=2\n");
+    EXPECT_EQ(ReadWholeFile(file_), "; mine\n[C]\nA=2\n");
 }
 
 TEST_F(ProfileTest, AFolderThatCannotBeWrittenFailsAndKeepsTheWrites) {
     // A file stands where the folder should be; even root cannot write there.
     const std::string blocker = dir_ + "/sub";
-    Put(blocker, "not a folder");
+    WriteWholeFile(blocker, "not a folder");
     file_ = blocker + "/wexa.INI";
     ASSERT_TRUE(Write("C", "A", "4"));
     EXPECT_FALSE(Flush());
@@ -278,12 +268,12 @@ TEST_F(ProfileTest, AFolderThatCannotBeWrittenFailsAndKeepsTheWrites) {
     ASSERT_EQ(unlink(blocker.c_str()), 0);
     ASSERT_EQ(mkdir(blocker.c_str(), 0755), 0);
     EXPECT_TRUE(Flush());
-    EXPECT_EQ(Get(file_), "[C]\nA=4\n");
+    EXPECT_EQ(ReadWholeFile(file_), "[C]\nA=4\n");
 }
 
 TEST_F(ProfileTest, FlushKeepsTheFilesModeAndItsSymbolicLink) {
     const std::string target = dir_ + "/real.INI";
-    Put(target, "[C]\nA=1\n");
+    WriteWholeFile(target, "[C]\nA=1\n");
     ASSERT_EQ(chmod(target.c_str(), 0640), 0);
     ASSERT_EQ(symlink("real.INI", file_.c_str()), 0);
     ASSERT_TRUE(Write("C", "A", "2"));
@@ -292,7 +282,7 @@ TEST_F(ProfileTest, FlushKeepsTheFilesModeAndItsSymbolicLink) {
     struct stat info;
     ASSERT_EQ(lstat(file_.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
-    EXPECT_EQ(Get(target), "[C]\nA=2\n");
+    EXPECT_EQ(ReadWholeFile(target), "[C]\nA=2\n");
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
@@ -302,29 +292,29 @@ TEST_F(ProfileTest, TheFlushOfOneFileLeavesTheOthersOwed) {
     ASSERT_TRUE(Write("C", "A", "1"));
     ASSERT_TRUE(WritePrivateProfileString("C", "A", "2", other.c_str()));
     ASSERT_TRUE(Flush());
-    EXPECT_EQ(Get(file_), "[C]\nA=1\n");
+    EXPECT_EQ(ReadWholeFile(file_), "[C]\nA=1\n");
     EXPECT_EQ(access(other.c_str(), F_OK), -1);
     EXPECT_EQ(GetPrivateProfileInt("C", "A", 0, other.c_str()), 2);
 }
 
 TEST_F(ProfileTest, WritesStillOwedReachTheDiskAtExit) {
-    Put(file_, "[C]\nA=1\n");
+    WriteWholeFile(file_, "[C]\nA=1\n");
     EXPECT_EXIT(
         {
             Write("C", "A", "9");
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(Get(file_), "[C]\nA=9\n");
+    EXPECT_EQ(ReadWholeFile(file_), "[C]\nA=9\n");
 }
 
 TEST_F(ProfileTest, ResetForgetsOwedWrites) {
-    Put(file_, "[C]\nA=1\n");
+    WriteWholeFile(file_, "[C]\nA=1\n");
     ASSERT_TRUE(Write("C", "A", "9"));
     plat_test::Reset();
     EXPECT_EQ(Read("C", "A"), 1);
     EXPECT_TRUE(Flush());
-    EXPECT_EQ(Get(file_), "[C]\nA=1\n");
+    EXPECT_EQ(ReadWholeFile(file_), "[C]\nA=1\n");
 }
 
 }  // namespace

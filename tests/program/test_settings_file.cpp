@@ -13,6 +13,7 @@
 
 #include "platform/kernel.h"
 #include "platform/testing.h"
+#include "tests/scratch_files.h"
 #include "platform/user.h"
 #include "settings/settings_file.h"
 #include "settings/settings_store.h"
@@ -27,9 +28,8 @@ class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         plat_test::Reset();
-        char pattern[] = "/tmp/wexa-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = MakeScratchFolder("wexa-settings");
+        ASSERT_FALSE(dir_.empty());
         ASSERT_EQ(mkdir((dir_ + "/bin").c_str(), 0755), 0);
         ASSERT_EQ(mkdir((dir_ + "/home").c_str(), 0755), 0);
         beside_ = dir_ + "/bin/wexa.INI";
@@ -40,19 +40,9 @@ protected:
     }
     void TearDown() override {
         plat_test::Reset();
-        std::system(("rm -rf '" + dir_ + "'").c_str());
+        RemoveScratchFolder(dir_);
     }
 
-    static void Put(const std::string& path, const std::string& bytes) {
-        std::ofstream out(path, std::ios::binary);
-        out << bytes;
-    }
-    static std::string Get(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
     HWND MakeWindow(bool minimised) {
         WNDCLASS wc = {};
         wc.lpfnWndProc = PlainProc;
@@ -140,7 +130,7 @@ TEST_F(SettingsFileTest, LoadingTurnsTheFileIntoSettings) {
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
         unlink(beside_.c_str());
-        if (c.text) Put(beside_, c.text);
+        if (c.text) WriteWholeFile(beside_, c.text);
         PositionRecord position = {1, 2, 3, 4, 5};
         LoadSettings(&position);
         EXPECT_EQ(std::string(IniPath), beside_);
@@ -157,7 +147,7 @@ TEST_F(SettingsFileTest, FirstSaveWritesEveryKeyInOrder) {
     PositionRecord position;
     LoadSettings(&position);
     SaveSettings(MakeWindow(false), &position);
-    EXPECT_EQ(Get(beside_), kFreshSave);
+    EXPECT_EQ(ReadWholeFile(beside_), kFreshSave);
 }
 
 TEST_F(SettingsFileTest, SaveWritesSixteenBitValuesAsSignedDecimal) {
@@ -169,14 +159,14 @@ TEST_F(SettingsFileTest, SaveWritesSixteenBitValuesAsSignedDecimal) {
     SetFSRLowWarn(static_cast<int16_t>(0x8000));
     SetSampleSize(-1);
     SaveSettings(MakeWindow(false), &position);
-    EXPECT_EQ(Get(beside_),
+    EXPECT_EQ(ReadWholeFile(beside_),
               "[Controls]\nSampleInterval=1\nGraphSelect=0\nCaptionSelect=0\nFSRLowWarn=-32768\n"
               "GraphType=0\nStayOnTop=1\nSampleSize=-1\n\n[Colors]\nFrontColor=0\nRearColor=9\n\n"
               "[Position]\nHorizontal=-30\nVertical=0\nHeight=75\nWidth=-25536\n");
 }
 
 TEST_F(SettingsFileTest, WhatLoadingMendedIsWrittenBackAsUsed) {
-    Put(beside_, "[Controls]\nSampleInterval=0\n[Colors]\nFrontColor=40\nRearColor=-3\n");
+    WriteWholeFile(beside_, "[Controls]\nSampleInterval=0\n[Colors]\nFrontColor=40\nRearColor=-3\n");
     PositionRecord position;
     LoadSettings(&position);
     SaveSettings(MakeWindow(false), &position);
@@ -188,7 +178,7 @@ TEST_F(SettingsFileTest, WhatLoadingMendedIsWrittenBackAsUsed) {
 }
 
 TEST_F(SettingsFileTest, MinimisedSaveKeepsPlacementAndSampleSizeAndTheUsersLines) {
-    Put(beside_,
+    WriteWholeFile(beside_,
         "; my gauge\n[Controls]\nSampleInterval=5\nSampleSize=30\n[Position]\nHorizontal=11\n"
         "Vertical=-22\nHeight=33\nWidth=44\n[Mine]\nNote=1\n");
     PositionRecord position;
@@ -199,7 +189,7 @@ TEST_F(SettingsFileTest, MinimisedSaveKeepsPlacementAndSampleSizeAndTheUsersLine
     SetSampleSize(99);
     SetGraphType(1);
     SaveSettings(MakeWindow(true), &position);
-    EXPECT_EQ(Get(beside_),
+    EXPECT_EQ(ReadWholeFile(beside_),
               "; my gauge\n[Controls]\nSampleInterval=2\nSampleSize=30\nGraphSelect=0\n"
               "CaptionSelect=0\nFSRLowWarn=15\nGraphType=1\nStayOnTop=1\n[Position]\n"
               "Horizontal=11\nVertical=-22\nHeight=33\nWidth=44\n[Mine]\nNote=1\n\n[Colors]\n"
@@ -231,7 +221,7 @@ TEST_F(SettingsFileTest, TheFileIsNamedAfterTheProgram) {
 }
 
 TEST_F(SettingsFileTest, AProgramFolderThatCannotBeWrittenGivesThePerUserFile) {
-    Put(dir_ + "/file", "a file where a folder should be");
+    WriteWholeFile(dir_ + "/file", "a file where a folder should be");
     ASSERT_EQ(mkdir((dir_ + "/taken").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((dir_ + "/taken/wexa.INI").c_str(), 0755), 0);
     const std::vector<std::string> programs = {
@@ -268,7 +258,7 @@ TEST_F(SettingsFileTest, SavingToThePerUserFileCreatesItsPrivateFolder) {
     LoadSettings(&position);
     ASSERT_EQ(std::string(IniPath), perUser_);
     SaveSettings(MakeWindow(false), &position);
-    EXPECT_EQ(Get(perUser_), kFreshSave);
+    EXPECT_EQ(ReadWholeFile(perUser_), kFreshSave);
     struct stat info;
     ASSERT_EQ(stat((dir_ + "/config/wexa").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -280,7 +270,7 @@ TEST_F(SettingsFileTest, SavingUsesThePathChosenAtLoading) {
     // The program's folder changing under a running program moves nothing.
     plat_test::SetModulePath(dir_ + "/missing/wexa");
     SaveSettings(MakeWindow(false), &position);
-    EXPECT_EQ(Get(beside_), kFreshSave);
+    EXPECT_EQ(ReadWholeFile(beside_), kFreshSave);
     EXPECT_EQ(access(perUser_.c_str(), F_OK), -1);
 }
 
