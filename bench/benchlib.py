@@ -100,23 +100,8 @@ class PlainDisplay:
     def __init__(self, keep_off=(), width=1024, height=768):
         allowed = sorted(os.sched_getaffinity(0))
         self.cpus = [c for c in allowed if c not in keep_off] or allowed
-        read_end, write_end = os.pipe()
-        self.proc = subprocess.Popen(
-            wexa_e2e.taskset(self.cpus, ["Xvfb", "-displayfd", str(write_end), "-nolisten",
-                                         "tcp", "-screen", "0", "%dx%dx24" % (width, height)]),
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as pipe:
-            while not number.endswith(b"\n"):
-                chunk = pipe.read(1)
-                if not chunk:
-                    raise RuntimeError("Xvfb ended before telling its display number")
-                number += chunk
-        self.display = ":" + number.decode().strip()
-        self.env = dict(os.environ, DISPLAY=self.display)
-        for name in ("WEXA_PASS_REPORT",):
-            self.env.pop(name, None)
+        self.proc, self.display = wexa_e2e.start_xvfb(self.cpus, width, height)
+        self.env = wexa_e2e.display_env(self.display)
         # taskset execs Xvfb, so the pid is the server's.
         self.pid = self.proc.pid
 

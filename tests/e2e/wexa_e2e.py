@@ -96,6 +96,32 @@ class Image:
         return {(x, y): self.pixel(x, y) for x in range(x0, x1) for y in range(y0, y1)}
 
 
+def start_xvfb(cpus, width, height):
+    """Xvfb on a free display number (it picks one and tells us), on the
+    given processors. Returns the process and the display name."""
+    read_end, write_end = os.pipe()
+    command = taskset(cpus, ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+                             "-screen", "0", f"{width}x{height}x24"])
+    xvfb = subprocess.Popen(command, pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            chunk = pipe.read(1)
+            if not chunk:
+                raise RuntimeError("Xvfb ended before telling its display number")
+            number += chunk
+    return xvfb, ":" + number.decode().strip()
+
+
+def display_env(display):
+    """Our environment pointed at display, without the benchmark's switch."""
+    env = dict(os.environ, DISPLAY=display)
+    env.pop("WEXA_PASS_REPORT", None)
+    return env
+
+
 class XSession:
     """Xvfb on a free display number, with openbox managing it."""
 
@@ -115,26 +141,12 @@ class XSession:
         self.stop()
 
     def start(self):
-        read_end, write_end = os.pipe()
         cpus = other_cpus(self.keep_off) if self.keep_off is not None else allowed_cpus()
         # The tools the tests run (screenshots, xprop) inherit this, so they
         # do not load the processor the gauge watches.
         os.sched_setaffinity(0, cpus)
-        command = taskset(cpus, ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
-                                 "-screen", "0", f"{self.width}x{self.height}x24"])
-        self.xvfb = subprocess.Popen(command, pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as pipe:
-            while not number.endswith(b"\n"):
-                chunk = pipe.read(1)
-                if not chunk:
-                    raise RuntimeError("Xvfb ended before telling its display number")
-                number += chunk
-        self.display = ":" + number.decode().strip()
-        self.env = dict(os.environ, DISPLAY=self.display)
-        self.env.pop("WEXA_PASS_REPORT", None)
+        self.xvfb, self.display = start_xvfb(cpus, self.width, self.height)
+        self.env = display_env(self.display)
         self.wm = subprocess.Popen(taskset(cpus, ["openbox", "--sm-disable"]), env=self.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(self.wm_running, "openbox to manage the screen", timeout=30)
