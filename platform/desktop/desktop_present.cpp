@@ -11,19 +11,34 @@ namespace desk {
 
 namespace {
 
-// The first index in [0, n) where a and b differ, n if none. Most rows
-// are the same: memcmp says so fastest.
+// Rows are compared a block at a time with memcmp, which is much faster
+// than a loop of words; only the block that differs is searched word by word.
+constexpr int kBlock = 16;
+
+// The first index in [0, n) where a and b differ, n if none.
 int firstDifference(const uint32_t* a, const uint32_t* b, int n) {
-    if (n <= 0 || std::memcmp(a, b, static_cast<size_t>(n) * sizeof *a) == 0) return n;
-    for (int i = 0; i < n; ++i)
-        if (a[i] != b[i]) return i;
+    for (int i = 0; i < n; i += kBlock) {
+        const int end = std::min(n, i + kBlock);
+        if (std::memcmp(a + i, b + i, static_cast<size_t>(end - i) * sizeof *a) == 0) continue;
+        for (int j = i; j < end; ++j)
+            if (a[j] != b[j]) return j;
+    }
     return n;
 }
 
+// The last index in [0, n) where a and b differ, -1 if none.
 int lastDifference(const uint32_t* a, const uint32_t* b, int n) {
-    for (int i = n - 1; i >= 0; --i)
-        if (a[i] != b[i]) return i;
+    for (int end = n; end > 0; end -= kBlock) {
+        const int i = std::max(0, end - kBlock);
+        if (std::memcmp(a + i, b + i, static_cast<size_t>(end - i) * sizeof *a) == 0) continue;
+        for (int j = end - 1; j >= i; --j)
+            if (a[j] != b[j]) return j;
+    }
     return -1;
+}
+
+bool sameRow(const uint32_t* a, const uint32_t* b, int n) {
+    return std::memcmp(a, b, static_cast<size_t>(n) * sizeof *a) == 0;
 }
 
 }  // namespace
@@ -91,33 +106,48 @@ void ServerPicture::update(const Surface& s) {
 
     const uint32_t* now = s.pixels.data();
     const uint32_t* old = shown_.data();
-    // In place: the changed rows' extent. Moved one column left: the
-    // columns from `kept` on must be sent.
-    int top = h, bottom = -1, left = w, right = -1, kept = w - 1;
-    for (int y = 0; y < h; ++y) {
+    const size_t bytes = s.pixels.size() * sizeof *now;
+    if (std::memcmp(now, old, bytes) == 0) return;   // unchanged
+
+    // Moved one column left: the columns from `kept` on must be sent. The
+    // usual tick leaves only the newest columns to send.
+    int kept = w - 1;
+    for (int y = 0; y < h && kept > 0; ++y) {
+        const size_t row = static_cast<size_t>(y) * w;
+        kept = std::min(kept, firstDifference(now + row, old + row + 1, kept));
+    }
+    const long scrolled = kept > 0 ? static_cast<long>(w - kept) * h : -1;
+
+    // In place: the changed rows' extent, given up once it is no smaller
+    // than the scroll's.
+    int top = 0, bottom = h - 1;
+    while (sameRow(now + static_cast<size_t>(top) * w, old + static_cast<size_t>(top) * w, w)) ++top;
+    while (sameRow(now + static_cast<size_t>(bottom) * w, old + static_cast<size_t>(bottom) * w, w)) --bottom;
+    int left = w, right = -1;
+    bool scroll = false;
+    for (int y = top; y <= bottom; ++y) {
         const uint32_t* a = now + static_cast<size_t>(y) * w;
         const uint32_t* b = old + static_cast<size_t>(y) * w;
-        const int first = firstDifference(a, b, w);
-        if (first < w) {
-            top = std::min(top, y);
-            bottom = y;
-            left = std::min(left, first);
-            right = std::max(right, lastDifference(a, b, w));
+        left = std::min(left, firstDifference(a, b, left));
+        if (left < w) right = std::max(right, right + 1 + lastDifference(a + right + 1, b + right + 1, w - right - 1));
+        if (scrolled > 0 && static_cast<long>(right - left + 1) * (bottom - top + 1) >= scrolled) {
+            scroll = true;
+            break;
         }
-        if (kept > 0) kept = std::min(kept, firstDifference(a, b + 1, kept));
     }
-    if (bottom < 0) return;   // unchanged
+    if (!scroll) {
+        const long inPlace = static_cast<long>(right - left + 1) * (bottom - top + 1);
+        scroll = scrolled > 0 && scrolled < inPlace;
+    }
 
-    const long inPlace = static_cast<long>(right - left + 1) * (bottom - top + 1);
-    const long scrolled = static_cast<long>(w - kept) * h;
-    if (kept > 0 && scrolled < inPlace) {
+    if (scroll) {
         XCopyArea(fl_display, pixmap_, pixmap_, gc_, 1, 0, static_cast<unsigned>(kept),
                   static_cast<unsigned>(h), 0, 0);
         put(s, kept, 0, w - kept, h);
     } else {
         put(s, left, top, right - left + 1, bottom - top + 1);
     }
-    std::copy(s.pixels.begin(), s.pixels.end(), shown_.begin());
+    std::memcpy(shown_.data(), now, bytes);
 }
 
 void ServerPicture::copyTo(Drawable target, int width, int height) {
