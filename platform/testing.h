@@ -100,11 +100,17 @@ void StopNextFlushBeforeRename();
 
 // ---- Dialog controls -----------------------------------------------------
 // The user's actions on a dialog's controls, as the backend reports them.
+// Each gives a button, list or scroll bar the keyboard focus; a click on a
+// list or a scroll bar's thumb does no more than that.
 void ClickControl(HWND control);
 void ChooseComboEntry(HWND combo, int index);
 // A scroll bar request (SB_LINEUP ... SB_ENDSCROLL); the thumb position
 // counts for SB_THUMBPOSITION and SB_THUMBTRACK only.
 void ScrollRequest(HWND scrollBar, int code, int thumbPosition = 0);
+// Presses and releases a key where the platform has the keyboard focus, as
+// the backend reports keys (with Alt: the system key messages); the next
+// PumpMessages delivers them.
+void PressKey(WORD virtualKey, bool shift = false, bool alt = false);
 
 struct ControlInfo {
     // "button", "defbutton", "radio", "groupbox", "text", "grayframe",

@@ -47,9 +47,21 @@
 #define SIZE_MINIMIZED 1
 #define SIZE_MAXIMIZED 2
 
-// Virtual keys the default window procedure knows
+// Virtual keys the default window procedure and the controls know
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
 #define VK_SHIFT 0x10
+#define VK_ESCAPE 0x1B
 #define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_F4 0x73
 #define VK_F10 0x79
 #define VK_APPS 0x5D
 

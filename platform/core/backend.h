@@ -61,6 +61,9 @@ public:
     // A control's state changed (text, check, selection, scroll position).
     virtual void controlChanged(HWND control) = 0;
     virtual void setFocus(HWND hwnd) = 0;
+    // F4 or Alt+Down on a drop-down list: show its list (the user's choice
+    // from it comes back as coreComboSelected). Nothing to show headless.
+    virtual void dropComboList(HWND) {}
 
     // The system commands the window manager carries out.
     virtual void beginMove(HWND hwnd) = 0;

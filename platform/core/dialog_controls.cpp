@@ -1,6 +1,7 @@
 // The dialog controls: drop-down list combo boxes, automatic radio buttons,
 // push buttons, group boxes, static text and frames, vertical scroll bars;
 // their messages, and the user's actions that the backend reports.
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -64,6 +65,89 @@ std::vector<HWND> radioGroupOf(HWND button) {
     return group;
 }
 
+bool takesFocus(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton:
+    case ControlKind::RadioButton:
+    case ControlKind::ComboBox:
+    case ControlKind::ScrollBar: return true;
+    default: return false;
+    }
+}
+
+// A control the user works with takes the keyboard focus.
+void focusOnUse(HWND control, const ControlState& s) {
+    if (takesFocus(s.kind) && GetFocus() != control) SetFocus(control);
+}
+
+// The entry a list key moves to, or -1 for a key the list does not take.
+int listKeyTarget(const ControlState& s, WORD key) {
+    const int last = static_cast<int>(s.items.size()) - 1;
+    if (last < 0) return -1;
+    switch (key) {
+    case VK_UP: return s.selection <= 0 ? 0 : s.selection - 1;
+    case VK_DOWN: return s.selection < 0 ? 0 : std::min(s.selection + 1, last);
+    case VK_HOME: return 0;
+    case VK_END: return last;
+    default: return -1;
+    }
+}
+
+int scrollKeyCode(WORD key) {
+    switch (key) {
+    case VK_UP: return SB_LINEUP;
+    case VK_DOWN: return SB_LINEDOWN;
+    case VK_PRIOR: return SB_PAGEUP;
+    case VK_NEXT: return SB_PAGEDOWN;
+    case VK_HOME: return SB_TOP;
+    case VK_END: return SB_BOTTOM;
+    default: return -1;
+    }
+}
+
+// The keys a control answers itself, through the same paths as the mouse.
+// Nothing here moves the focus to another control or speaks for the
+// dialog: Tab, Enter and Escape are not a control's own. The control may
+// be gone on return (an "OK" pressed).
+bool controlKey(HWND hwnd, ControlState& s, UINT message, WORD key) {
+    const bool down = message == WM_KEYDOWN;
+    switch (s.kind) {
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton:
+    case ControlKind::RadioButton:
+        // A button goes off as Space comes up, once however long it was held.
+        if (key != VK_SPACE || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) return false;
+        if (down) {
+            s.spaceDown = true;
+            return true;
+        }
+        if (!s.spaceDown) return false;
+        s.spaceDown = false;
+        coreButtonClicked(hwnd);
+        return true;
+    case ControlKind::ComboBox: {
+        if ((down && key == VK_F4) || (message == WM_SYSKEYDOWN && key == VK_DOWN)) {
+            backend().dropComboList(hwnd);
+            return true;
+        }
+        if (!down) return false;
+        const int target = listKeyTarget(s, key);
+        if (target < 0) return false;
+        if (target != s.selection) coreComboSelected(hwnd, target);
+        return true;
+    }
+    case ControlKind::ScrollBar: {
+        const int code = scrollKeyCode(key);
+        if (code < 0 || (!down && message != WM_KEYUP)) return false;
+        coreScrollRequest(hwnd, down ? code : SB_ENDSCROLL, 0);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 LRESULT controlWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     ControlState* s = controlState(hwnd);
     if (!s) return DefWindowProc(hwnd, message, wParam, lParam);
@@ -87,6 +171,18 @@ LRESULT controlWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         g_controls.erase(hwnd);
         return 0;
+    case WM_SETFOCUS:
+        if (DialogState* d = dialogState(s->dialog)) d->focus = hwnd;
+        return 0;
+    case WM_KILLFOCUS:
+        s->spaceDown = false;
+        return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        if (controlKey(hwnd, *s, message, static_cast<WORD>(wParam))) return 0;
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
 
     if (s->kind == ControlKind::ComboBox) {
@@ -230,6 +326,8 @@ void controlUpdated(HWND control) {
 void coreComboSelected(HWND combo, int index) {
     ControlState* s = controlState(combo);
     if (!s || s->kind != ControlKind::ComboBox) return;
+    focusOnUse(combo, *s);
+    if (!(s = controlState(combo))) return;
     if (index < 0 || index >= static_cast<int>(s->items.size())) return;
     s->selection = index;
     controlUpdated(combo);
@@ -240,6 +338,8 @@ void coreComboSelected(HWND combo, int index) {
 void coreButtonClicked(HWND button) {
     ControlState* s = controlState(button);
     if (!s) return;
+    focusOnUse(button, *s);
+    if (!(s = controlState(button))) return;
     switch (s->kind) {
     case ControlKind::RadioButton:
         for (HWND other : radioGroupOf(button)) {
@@ -260,10 +360,16 @@ void coreButtonClicked(HWND button) {
     notifyDialog(button, *s, BN_CLICKED);
 }
 
+void coreControlPressed(HWND control) {
+    if (ControlState* s = controlState(control)) focusOnUse(control, *s);
+}
+
 // The bar does not move itself: the dialog procedure sets its position.
 void coreScrollRequest(HWND scrollBar, int code, int thumbPosition) {
     ControlState* s = controlState(scrollBar);
     if (!s || s->kind != ControlKind::ScrollBar) return;
+    focusOnUse(scrollBar, *s);
+    if (!(s = controlState(scrollBar))) return;
     if (code < SB_LINEUP || code > SB_ENDSCROLL) return;
     int thumb = (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) ? clampToRange(*s, thumbPosition) : 0;
     SendMessage(s->dialog, WM_VSCROLL, static_cast<WPARAM>(code), MAKELPARAM(thumb, scrollBar));

@@ -129,6 +129,15 @@ LRESULT dialogWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         proc(hwnd, message, wParam, lParam);
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
+    case WM_SETFOCUS: {
+        // Coming back to a dialog, the keys go to the control that had
+        // them, not to the dialog's face.
+        proc(hwnd, message, wParam, lParam);
+        d = dialogState(hwnd);
+        const ControlState* c = d && d->focus ? controlState(d->focus) : nullptr;
+        if (c && c->dialog == hwnd) SetFocus(d->focus);
+        return 0;
+    }
     }
 
     BOOL handled = proc(hwnd, message, wParam, lParam);

@@ -24,6 +24,8 @@ struct ControlState {
     int listHeight = 0;   // the whole box's height with its list dropped
     // Radio button
     bool checked = false;
+    // Buttons: Space went down on it and has not come up yet
+    bool spaceDown = false;
     // Scroll bar; a scroll bar control starts with an empty range
     int scrollMin = 0, scrollMax = 0, scrollPos = 0;
 };
@@ -32,6 +34,7 @@ struct DialogState {
     DLGPROC proc = nullptr;   // null until the controls are made
     bool look3d = false;
     std::vector<HWND> controls;   // template order
+    HWND focus = 0;   // the control that had the focus last, given back on return
 };
 
 // Null when hwnd is not a live dialog or control of ours.

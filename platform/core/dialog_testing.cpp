@@ -55,6 +55,12 @@ void ScrollRequest(HWND scrollBar, int code, int thumbPosition) {
     plat::coreScrollRequest(scrollBar, code, thumbPosition);
 }
 
+void PressKey(WORD virtualKey, bool shift, bool alt) {
+    const HWND target = GetFocus();
+    plat::coreKey(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, shift);
+    plat::coreKey(target, alt ? WM_SYSKEYUP : WM_KEYUP, virtualKey, shift);
+}
+
 bool ReadControl(HWND control, ControlInfo* info) {
     plat::ControlView v;
     if (!info || !plat::coreControlView(control, &v)) return false;

@@ -28,6 +28,9 @@ void coreMessageBoxDismissed(HWND box, int result);
 void coreComboSelected(HWND combo, int index);
 void coreButtonClicked(HWND button);
 void coreScrollRequest(HWND scrollBar, int code, int thumbPosition);
+// The mouse went down on a control: a button, list or scroll bar takes the
+// keyboard focus, as each of the three calls above gives it too.
+void coreControlPressed(HWND control);
 
 // Read access for backends.
 const Surface* coreWindowSurface(HWND hwnd);   // client area pixels, null if none

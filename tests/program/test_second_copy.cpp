@@ -129,7 +129,8 @@ TEST_F(TwoProcesses, TheFirstCopysOpenDialogGetsTheFocus) {
     GetWindowRect(main, &before);
 
     EXPECT_EQ(RunSecondCopy(), 0);
-    EXPECT_EQ(GetFocus(), dialog);
+    // The dialog passes the focus on to the control that had it last.
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDC_INTERVAL));
     RECT after;
     GetWindowRect(main, &after);
     EXPECT_EQ(after.left, before.left);
