@@ -12,10 +12,10 @@ namespace {
 const UINT kUnknownPercent = 100;
 
 UINT gdiPercent() {
-    std::string meminfo;
+    const std::string* meminfo = plat::sharedMeminfo();
     uint64_t total = 0, available = 0;
-    if (!plat::readProcFile("meminfo", &meminfo) || !plat::meminfoKb(meminfo, "MemTotal", &total) ||
-        !plat::meminfoKb(meminfo, "MemAvailable", &available) || total == 0)
+    if (!meminfo || !plat::meminfoKb(*meminfo, "MemTotal", &total) ||
+        !plat::meminfoKb(*meminfo, "MemAvailable", &available) || total == 0)
         return kUnknownPercent;
     if (available >= total) return 100;
     // Divide first only where 100 * available would overflow.
@@ -35,8 +35,8 @@ bool threadCount(uint64_t* threads) {
 
 UINT userPercent() {
     uint64_t threads = 0, threadsMax = 0, pidMax = 0;
-    if (!threadCount(&threads) || !plat::readProcNumber("sys/kernel/threads-max", &threadsMax) ||
-        !plat::readProcNumber("sys/kernel/pid_max", &pidMax))
+    if (!threadCount(&threads) || !plat::readProcLimit("sys/kernel/threads-max", &threadsMax) ||
+        !plat::readProcLimit("sys/kernel/pid_max", &pidMax))
         return kUnknownPercent;
     const uint64_t limit = std::min(threadsMax, pidMax);
     if (limit == 0) return kUnknownPercent;

@@ -15,13 +15,11 @@ uint64_t kbToBytes(uint64_t kb) { return kb > UINT64_MAX / 1024 ? UINT64_MAX : k
 // line counts as no swap.
 uint64_t GetFreeSpace(UINT) {
     if (const uint64_t* set = plat::freeSpaceOverride()) return *set;
-    std::string meminfo;
+    const std::string* meminfo = plat::sharedMeminfo();
     uint64_t available = 0;
-    if (!plat::readProcFile("meminfo", &meminfo) ||
-        !plat::meminfoKb(meminfo, "MemAvailable", &available))
-        return 0;
+    if (!meminfo || !plat::meminfoKb(*meminfo, "MemAvailable", &available)) return 0;
     uint64_t swapFree = 0;
-    if (!plat::meminfoKb(meminfo, "SwapFree", &swapFree)) swapFree = 0;
+    if (!plat::meminfoKb(*meminfo, "SwapFree", &swapFree)) swapFree = 0;
     const uint64_t bytes = kbToBytes(available);
     const uint64_t swapBytes = kbToBytes(swapFree);
     return bytes > UINT64_MAX - swapBytes ? UINT64_MAX : bytes + swapBytes;

@@ -58,6 +58,16 @@ bool readProcFile(const char* relative, std::string* text);
 bool meminfoKb(const std::string& meminfo, const char* key, uint64_t* kb);
 // A file holding one decimal number (as /proc/sys/kernel/pid_max does).
 bool readProcNumber(const char* relative, uint64_t* value);
+// /proc/meminfo, one reading shared by the figures of one tick: it serves
+// until the next message retrieval and for at most 50 ms. Null when it
+// cannot be read.
+const std::string* sharedMeminfo();
+// A system limit that only an administrator changes (threads-max,
+// pid_max), read again every few seconds.
+bool readProcLimit(const char* relative, uint64_t* value);
+// Message retrievals so far (PeekMessage, GetMessage); a new one ends a
+// tick's shared readings.
+extern uint64_t g_messageRetrievals;
 // Parses the decimal digits at *p, advancing it; false when there are none
 // or the number does not fit 64 bits.
 bool parseDecimal(const char** p, uint64_t* value);

@@ -34,17 +34,15 @@ BOOL MemManInfo(MEMMANINFO* info) {
         info->wPageSize = set->pageSize;
         return TRUE;
     }
-    std::string meminfo;
+    const std::string* meminfo = plat::sharedMeminfo();
     uint64_t swapTotal = 0, memTotal = 0, memFree = 0;
-    if (!plat::readProcFile("meminfo", &meminfo) ||
-        !plat::meminfoKb(meminfo, "SwapTotal", &swapTotal))
-        return FALSE;
+    if (!meminfo || !plat::meminfoKb(*meminfo, "SwapTotal", &swapTotal)) return FALSE;
     const uint16_t pageSize = pageSizeUnit();
     std::memset(reinterpret_cast<char*>(info) + sizeof info->dwSize, 0,
                 sizeof *info - sizeof info->dwSize);
     info->dwSwapFilePages = pagesOf(swapTotal, pageSize);
     info->wPageSize = pageSize;
-    if (plat::meminfoKb(meminfo, "MemTotal", &memTotal)) info->dwTotalPages = pagesOf(memTotal, pageSize);
-    if (plat::meminfoKb(meminfo, "MemFree", &memFree)) info->dwFreePages = pagesOf(memFree, pageSize);
+    if (plat::meminfoKb(*meminfo, "MemTotal", &memTotal)) info->dwTotalPages = pagesOf(memTotal, pageSize);
+    if (plat::meminfoKb(*meminfo, "MemFree", &memFree)) info->dwFreePages = pagesOf(memFree, pageSize);
     return TRUE;
 }

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "platform/core/backend.h"
 #include "platform/core/internal.h"
 
 namespace plat {
@@ -72,6 +74,65 @@ bool readProcNumber(const char* relative, uint64_t* value) {
     if (!parseDecimal(&p, value)) return false;
     while (*p == ' ' || *p == '\t' || *p == '\n') ++p;
     return *p == '\0';
+}
+
+namespace {
+
+constexpr uint64_t kShareMs = 50;
+constexpr uint64_t kLimitMs = 5000;
+
+// Older than maxAge by the backend's clock, or from a clock set back.
+bool expired(uint64_t readAt, uint64_t now, uint64_t maxAge) { return now < readAt || now - readAt >= maxAge; }
+
+struct Meminfo {
+    bool valid = false;
+    std::string path;
+    uint64_t readAt = 0;
+    uint64_t retrievals = 0;
+    std::string text;
+};
+
+struct Limit {
+    std::string path;
+    uint64_t readAt = 0;
+    uint64_t value = 0;
+};
+
+}  // namespace
+
+uint64_t g_messageRetrievals = 0;
+
+const std::string* sharedMeminfo() {
+    static Meminfo m;
+    const uint64_t now = backend().nowMs();
+    std::string path = procPath("meminfo");
+    if (m.valid && m.retrievals == g_messageRetrievals && !expired(m.readAt, now, kShareMs) && m.path == path)
+        return &m.text;
+    m.valid = readProcFile("meminfo", &m.text);
+    m.path = std::move(path);
+    m.readAt = now;
+    m.retrievals = g_messageRetrievals;
+    return m.valid ? &m.text : nullptr;
+}
+
+bool readProcLimit(const char* relative, uint64_t* value) {
+    // Few enough to search: the two limits.
+    static std::vector<Limit> limits;
+    const uint64_t now = backend().nowMs();
+    const std::string path = procPath(relative);
+    for (auto it = limits.begin(); it != limits.end(); ++it) {
+        if (it->path != path) continue;
+        if (!expired(it->readAt, now, kLimitMs)) {
+            *value = it->value;
+            return true;
+        }
+        limits.erase(it);
+        break;
+    }
+    if (!readProcNumber(relative, value)) return false;   // not kept: tried again next time
+    if (limits.size() >= 8) limits.erase(limits.begin());  // fixture roots come and go in tests
+    limits.push_back(Limit{path, now, *value});
+    return true;
 }
 
 }  // namespace plat

@@ -102,6 +102,7 @@ using namespace plat;
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (g_endSessionRequested) coreEndSession();
+    ++g_messageRetrievals;
     MSG scratch;
     if (!msg) msg = &scratch;
     const bool remove = (removeFlags & PM_REMOVE) != 0;
@@ -121,6 +122,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (!msg) msg = &scratch;
     for (;;) {
         if (g_endSessionRequested) coreEndSession();
+        ++g_messageRetrievals;
         if (nextMessage(msg, hwnd, filterMin, filterMax, true)) return msg->message != WM_QUIT;
         flushSurfaces();
         backend().poll();

@@ -192,26 +192,78 @@ TEST_F(ProcFigures, OverridesReplaceTheReadingsUntilReset) {
     EXPECT_GE(GetNumTasks(), 1) << "Reset left the fixture root in place";
 }
 
-// Each tick reads afresh: a figure that changes on disk changes at once.
-TEST_F(ProcFigures, ReadsAreNotCached) {
-    char root[] = "/tmp/wexa-meminfo-XXXXXX";
-    ASSERT_NE(mkdtemp(root), nullptr);
-    const std::string path = std::string(root) + "/meminfo";
-    auto write = [&](const char* text) {
-        FILE* f = std::fopen(path.c_str(), "w");
+// A scratch /proc tree whose files a test rewrites.
+class ScratchProc {
+public:
+    ScratchProc() {
+        char root[] = "/tmp/wexa-proc-XXXXXX";
+        if (mkdtemp(root)) root_ = root;
+        mkdir((root_ + "/sys").c_str(), 0700);
+        mkdir((root_ + "/sys/kernel").c_str(), 0700);
+        plat_test::SetProcRoot(root_);
+    }
+    ~ScratchProc() {
+        for (const char* f : {"meminfo", "loadavg", "sys/kernel/threads-max", "sys/kernel/pid_max"})
+            unlink((root_ + "/" + f).c_str());
+        rmdir((root_ + "/sys/kernel").c_str());
+        rmdir((root_ + "/sys").c_str());
+        rmdir(root_.c_str());
+    }
+    void write(const char* relative, const char* text) {
+        FILE* f = std::fopen((root_ + "/" + relative).c_str(), "w");
         ASSERT_NE(f, nullptr);
         std::fputs(text, f);
         std::fclose(f);
+    }
+
+private:
+    std::string root_;
+};
+
+// One reading serves a tick; the next tick, begun by a message retrieval
+// or 50 ms later, sees a figure that changed on disk.
+TEST_F(ProcFigures, MeminfoIsReadAfreshEachTick) {
+    struct Case {
+        const char* name;
+        void (*nextTick)();
     };
-    plat_test::SetProcRoot(root);
-    write("MemTotal: 1000 kB\nMemAvailable: 300 kB\nSwapFree: 0 kB\n");
-    EXPECT_EQ(GetFreeSpace(0), 300u * 1024);
-    EXPECT_EQ(GetFreeSystemResources(GFSR_GDIRESOURCES), 30);
-    write("MemTotal: 1000 kB\nMemAvailable: 700 kB\nSwapFree: 1 kB\n");
-    EXPECT_EQ(GetFreeSpace(0), 701u * 1024);
-    EXPECT_EQ(GetFreeSystemResources(GFSR_GDIRESOURCES), 70);
-    unlink(path.c_str());
-    rmdir(root);
+    const Case cases[] = {
+        {"PeekMessage", [] {
+             MSG msg;
+             PeekMessage(&msg, 0, 0, 0, PM_REMOVE | PM_NOYIELD);
+         }},
+        {"50 ms", [] { plat_test::AdvanceClockMs(50); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchProc proc;
+        proc.write("meminfo", "MemTotal: 1000 kB\nMemAvailable: 300 kB\nSwapFree: 0 kB\n");
+        EXPECT_EQ(GetFreeSpace(0), 300u * 1024);
+        EXPECT_EQ(GetFreeSystemResources(GFSR_GDIRESOURCES), 30);
+        proc.write("meminfo", "MemTotal: 1000 kB\nMemAvailable: 700 kB\nSwapFree: 1 kB\nSwapTotal: 8 kB\n");
+        c.nextTick();
+        EXPECT_EQ(GetFreeSpace(0), 701u * 1024);
+        EXPECT_EQ(GetFreeSystemResources(GFSR_GDIRESOURCES), 70);
+        MEMMANINFO info;
+        std::memset(&info, 0, sizeof info);
+        info.dwSize = sizeof info;
+        EXPECT_EQ(MemManInfo(&info), TRUE) << "the swap total added on disk was not read";
+    }
+}
+
+// The thread limits change only by an administrator's hand; a new one
+// shows within seconds. The thread count itself is read every time.
+TEST_F(ProcFigures, ThreadLimitsAreReadAgainWithinSeconds) {
+    ScratchProc proc;
+    proc.write("loadavg", "0.00 0.00 0.00 1/100 1\n");
+    proc.write("sys/kernel/threads-max", "1000\n");
+    proc.write("sys/kernel/pid_max", "4000\n");
+    EXPECT_EQ(GetFreeSystemResources(GFSR_USERRESOURCES), 90);
+    proc.write("loadavg", "0.00 0.00 0.00 1/500 1\n");
+    EXPECT_EQ(GetFreeSystemResources(GFSR_USERRESOURCES), 50);
+    proc.write("sys/kernel/threads-max", "2000\n");
+    plat_test::AdvanceClockMs(5000);
+    EXPECT_EQ(GetFreeSystemResources(GFSR_USERRESOURCES), 75);
 }
 
 }  // namespace
