@@ -1,5 +1,7 @@
 // Device contexts: a window's (drawing on its client surface) and memory
 // contexts (drawing on their selected bitmap), and the display's figures.
+#include <algorithm>
+
 #include "platform/core/gdi_state.h"
 #include "platform/user.h"
 
@@ -20,18 +22,26 @@ HDC addDc(Dc&& dc) {
 
 }  // namespace
 
-Target targetOf(const Dc& dc) {
+Target targetFilled(const Dc& dc, int64_t left, int64_t top, int64_t right, int64_t bottom) {
     Target t;
     if (dc.window) {
         t.surface = windowSurface(dc.hwnd);
         return t;
     }
     if (Object* b = findObject(dc.bitmap)) {
+        if (b->blackPending) {
+            const bool whole = left <= 0 && top <= 0 && right >= b->bits.width && bottom >= b->bits.height;
+            if (!whole) std::fill(b->bits.pixels.begin(), b->bits.pixels.end(), 0u);
+            b->blackPending = false;
+        }
         t.surface = &b->bits;
         t.mono = b->mono;
     }
     return t;
 }
+
+// Nothing is covered: a new bitmap is blackened before it is used.
+Target targetOf(const Dc& dc) { return targetFilled(dc, 0, 0, 0, 0); }
 
 }  // namespace gdi
 }  // namespace plat

@@ -120,8 +120,6 @@ BOOL LineTo(HDC dc, int x, int y) {
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     Dc* d = findDc(dc);
     if (!d) return FALSE;
-    const Target t = targetOf(*d);
-    if (!t.surface) return FALSE;
     uint32_t pixel;
     switch (rop) {
         case BLACKNESS: pixel = 0; break;
@@ -129,8 +127,8 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
         case PATCOPY: {
             const Object* brush = findObject(d->brush);
             if (!brush) return FALSE;
-            if (brush->hollow) return TRUE;
-            pixel = onTarget(brush->pixel, t.mono);
+            if (brush->hollow) return targetOf(*d).surface ? TRUE : FALSE;
+            pixel = brush->pixel;
             break;
         }
         default: return FALSE;
@@ -139,7 +137,9 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
             bottom = static_cast<int64_t>(y) + height;
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
-    if (fill(*t.surface, left, top, right, bottom, pixel)) noteDrawn(*d);
+    const Target t = targetFilled(*d, left, top, right, bottom);
+    if (!t.surface) return FALSE;
+    if (fill(*t.surface, left, top, right, bottom, onTarget(pixel, t.mono))) noteDrawn(*d);
     return TRUE;
 }
 

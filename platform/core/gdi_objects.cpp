@@ -192,7 +192,10 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     o.kind = Kind::Bitmap;
     o.mono = mono;
     o.bits.pixels.swap(state().sparePixels);
-    o.bits.resize(width, height, 0);
+    o.bits.width = width;
+    o.bits.height = height;
+    o.bits.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    o.blackPending = true;
     return addObject(std::move(o));
 }
 

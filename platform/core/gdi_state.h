@@ -20,6 +20,9 @@ struct Object {
     uint32_t pixel = 0;         // pen and brush colour, 0x00RRGGBB
     bool mono = false;          // bitmaps: black and white only
     Surface bits;               // bitmaps
+    // A new bitmap is black, but its pixels are set only when first drawn
+    // on, and not at all when that drawing covers them all.
+    bool blackPending = false;
     int selections = 0;         // contexts holding it (stock objects too)
     HDC owner = 0;              // bitmaps: the memory context holding it
 };
@@ -64,6 +67,10 @@ struct Target {
     bool mono = false;
 };
 Target targetOf(const Dc& dc);
+// The same for a drawing that sets the pixels of [left, right) x [top,
+// bottom): when that is the whole target, a new bitmap is not blackened
+// first.
+Target targetFilled(const Dc& dc, int64_t left, int64_t top, int64_t right, int64_t bottom);
 
 // A colour as it lands on a target: on a monochrome one, white stays
 // white and every other colour is black.

@@ -212,6 +212,86 @@ TEST_F(ObjectsTest, ABitmapMadeAfterADeletedOneStartsBlack) {
     }
 }
 
+// Leaves the storage of a white width x height bitmap for the next one made.
+void LeaveWhiteStorage(int width, int height) {
+    const HDC dc = CreateCompatibleDC(0);
+    const HBITMAP white = CreateCompatibleBitmap(0, width, height);
+    const HGDIOBJ old = SelectObject(dc, white);
+    PatBlt(dc, 0, 0, width, height, WHITENESS);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(white);
+}
+
+// The first drawing on a new bitmap, on storage a white one left behind:
+// whatever that drawing does not set is black, and a fill that reaches
+// past every edge sets it all.
+TEST_F(ObjectsTest, TheFirstDrawingOnANewBitmapLeavesTheRestBlack) {
+    const int w = 5, h = 4;
+    struct Case {
+        const char* name;
+        void (*draw)(HDC dc);
+        int notBlack;   // pixels the drawing set to something other than black
+    };
+    const Case cases[] = {
+        {"a fill of all but the last row", [](HDC dc) { PatBlt(dc, 0, 0, 5, 3, WHITENESS); }, 15},
+        {"a fill of all but the first column", [](HDC dc) { PatBlt(dc, 1, 0, 4, 4, WHITENESS); }, 16},
+        {"a fill past every edge", [](HDC dc) { PatBlt(dc, 7, 6, -20, -20, WHITENESS); }, 20},
+        {"a fill with the hollow brush", [](HDC dc) {
+             SelectObject(dc, GetStockObject(NULL_BRUSH));
+             PatBlt(dc, 0, 0, 5, 4, PATCOPY);
+         }, 0},
+        {"a white line", [](HDC dc) {
+             SelectObject(dc, GetStockObject(WHITE_PEN));
+             MoveTo(dc, 0, 1);
+             LineTo(dc, 5, 1);
+         }, 5},
+        {"a pixel", [](HDC dc) { SetPixel(dc, 2, 2, RGB(255, 255, 255)); }, 1},
+        {"a copy onto part of it", [](HDC dc) {
+             const HDC white = CreateCompatibleDC(0);
+             const HBITMAP bits = CreateCompatibleBitmap(0, 2, 2);
+             const HGDIOBJ old = SelectObject(white, bits);
+             PatBlt(white, 0, 0, 2, 2, WHITENESS);
+             BitBlt(dc, 0, 0, 2, 2, white, 0, 0, SRCCOPY);
+             SelectObject(white, old);
+             DeleteDC(white);
+             DeleteObject(bits);
+         }, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LeaveWhiteStorage(w, h);
+
+        const HDC dc = CreateCompatibleDC(0);
+        const HBITMAP bitmap = CreateCompatibleBitmap(0, w, h);
+        const HGDIOBJ old = SelectObject(dc, bitmap);
+        c.draw(dc);
+        int notBlack = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) notBlack += GetPixel(dc, x, y) != RGB(0, 0, 0);
+        EXPECT_EQ(notBlack, c.notBlack);
+        SelectObject(dc, GetStockObject(BLACK_PEN));
+        SelectObject(dc, GetStockObject(WHITE_BRUSH));
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    EXPECT_EQ(plat_test::LiveGdiObjects().bitmaps, 0);
+}
+
+// A new bitmap copied from before anything is drawn on it gives black.
+TEST_F(ObjectsTest, ANewBitmapCopiedFromIsBlack) {
+    LeaveWhiteStorage(3, 3);
+    const HDC fresh = CreateCompatibleDC(0);
+    const HGDIOBJ old = SelectObject(fresh, CreateCompatibleBitmap(0, 3, 3));
+    const HDC target = Canvas(3, 3);
+    BitBlt(target, 0, 0, 3, 3, fresh, 0, 0, SRCCOPY);
+    EXPECT_EQ(Marked(target, 3, 3).size(), 9u);
+    DeleteObject(SelectObject(fresh, old));
+    DeleteDC(fresh);
+    DeleteDC(target);
+}
+
 TEST_F(ObjectsTest, ColoursArePlainRgbOrPaletteIndices) {
     struct Case {
         COLORREF asked;
