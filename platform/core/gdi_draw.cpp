@@ -96,10 +96,24 @@ BOOL LineTo(HDC dc, int x, int y) {
     // Lines within a few screens need no 128-bit arithmetic, which costs a
     // library call per pixel.
     const bool narrow = n < (int64_t{1} << 30) && minorLength < (int64_t{1} << 30);
+    // The narrow offset, floor((2 i |dminor| + n - 1) / 2n), kept as a
+    // quotient and remainder that each step advances without a division.
+    const int64_t twoN = 2 * n, twoMinor = 2 * minorLength;
+    int64_t quotient = 0, remainder = 0;
+    if (narrow && first < last) {
+        const int64_t start = 2 * first * minorLength + n - 1;
+        quotient = start / twoN;
+        remainder = start % twoN;
+    }
     for (int64_t i = first; i < last; ++i) {
         int64_t offset;
         if (narrow) {
-            offset = (2 * i * minorLength + n - 1) / (2 * n);
+            offset = quotient;
+            remainder += twoMinor;   // at most 2n: the minor axis is the shorter
+            if (remainder >= twoN) {
+                remainder -= twoN;
+                ++quotient;
+            }
         } else {
             // Wide enough for the products of far-off coordinates.
             const __int128 twice = static_cast<__int128>(2) * i * minorLength;
