@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/core/events.h"
+#include "platform/desktop/desktop_dialogs.h"
 #include "platform/desktop/desktop_state.h"
 #include "platform/user.h"
 
@@ -119,6 +120,7 @@ public:
     }
 
     void setFocus(HWND hwnd) override { focusWindow(hwnd); }
+    void dropComboList(HWND combo) override { dropDialogList(combo); }
     void beginMove(HWND hwnd) override { startMoveResize(hwnd, false); }
     void beginSize(HWND hwnd) override { startMoveResize(hwnd, true); }
 

@@ -66,6 +66,22 @@ void setControl(Fl_Widget* w, HWND control) {
 
 void resyncAfterAction(HWND control);
 
+// The mouse going down on a control gives it the platform's keyboard
+// focus, before the widget acts (a list's popup runs inside its press).
+void pressed(Fl_Widget* w) {
+    if (Fl::event_button() == FL_LEFT_MOUSE) coreControlPressed(controlOf(w));
+}
+
+template <class Base>
+class FocusingButton : public Base {
+public:
+    FocusingButton(int x, int y, int w, int h) : Base(x, y, w, h) {}
+    int handle(int event) override {
+        if (event == FL_PUSH) pressed(this);
+        return Base::handle(event);
+    }
+};
+
 // ---- The widgets with behaviour of their own ---------------------------------
 
 // A group box: a frame whose top line runs through the middle of its
@@ -123,6 +139,7 @@ public:
         switch (event) {
         case FL_PUSH: {
             if (Fl::event_button() != FL_LEFT_MOUSE) return 1;
+            pressed(this);
             const int at = Fl::event_y() - y();
             const int code = partAt(at);
             if (code == SB_THUMBTRACK) {
@@ -160,7 +177,7 @@ public:
         case FL_LEAVE:
             return 1;
         default:
-            return 0;   // no keys, no wheel: the bar has no focus of its own
+            return 0;   // no wheel; keys reach the bar through the platform
         }
     }
 
@@ -246,6 +263,19 @@ class ListChoice : public Fl_Choice {
 public:
     ListChoice(int x, int y, int w, int h) : Fl_Choice(x, y, w, h) {}
 
+    int handle(int event) override {
+        if (event == FL_PUSH) pressed(this);
+        return Fl_Choice::handle(event);
+    }
+
+    // Opens the list as a click would; a choice goes the click's way.
+    void drop() {
+        if (texts_.empty()) return;
+        const Fl_Menu_Item* v = menu()->pulldown(x(), y(), w(), h(), mvalue(), this);
+        if (!v || v->submenu()) return;
+        picked(v);
+    }
+
     void show(const std::vector<std::string>& items, int selection) {
         if (items != texts_) {
             texts_ = items;
@@ -296,7 +326,9 @@ void styleLabel(Fl_Widget* w) {
     w->labelfont(kDialogFont);
     w->labelsize(kDialogFontSize);
     w->labelcolor(FL_BLACK);
-    // Keys are not routed through dialog handling: no focus moves in here.
+    // The platform holds the keyboard focus and the window hands it the
+    // keys; no widget takes FLTK's focus, so FLTK never moves it between
+    // widgets (Tab, arrows).
     w->clear_visible_focus();
 }
 
@@ -308,8 +340,9 @@ Fl_Widget* makeWidget(const ControlView& v, Look look) {
     switch (v.kind) {
     case ControlKind::PushButton:
     case ControlKind::DefPushButton: {
-        Fl_Button* b = v.kind == ControlKind::DefPushButton ? new Fl_Return_Button(x, y, w, h)
-                                                            : new Fl_Button(x, y, w, h);
+        Fl_Button* b = v.kind == ControlKind::DefPushButton
+                           ? static_cast<Fl_Button*>(new FocusingButton<Fl_Return_Button>(x, y, w, h))
+                           : new FocusingButton<Fl_Button>(x, y, w, h);
         b->box(look.raised());
         b->down_box(look.pressed());
         b->color(look.face());
@@ -319,7 +352,7 @@ Fl_Widget* makeWidget(const ControlView& v, Look look) {
         break;
     }
     case ControlKind::RadioButton: {
-        Fl_Round_Button* b = new Fl_Round_Button(x, y, w, h);
+        Fl_Round_Button* b = new FocusingButton<Fl_Round_Button>(x, y, w, h);
         // A plain button: the check comes from the platform, not the click.
         b->type(FL_NORMAL_BUTTON);
         b->box(FL_FLAT_BOX);
@@ -401,6 +434,22 @@ HWND dialogOfControl(HWND control) {
     return 0;
 }
 
+ListChoice* listOf(HWND combo) {
+    for (auto& entry : g_dialogs) {
+        auto it = entry.second.widgets.find(combo);
+        if (it != entry.second.widgets.end()) return dynamic_cast<ListChoice*>(it->second);
+    }
+    return nullptr;
+}
+
+// From FLTK's loop, as a click's popup runs, not from inside the
+// program's handling of the key; the list may be gone by then.
+void openList(void* data) {
+    const HWND combo = static_cast<HWND>(reinterpret_cast<uintptr_t>(data));
+    ListChoice* choice = listOf(combo);
+    if (choice && choice->visible_r()) choice->drop();
+}
+
 // After an action the platform may have left a widget as it was (a click
 // on the radio button already checked, a scroll the dialog ignored): show
 // its state again; the dialog may be gone by now.
@@ -438,6 +487,10 @@ void syncDialogWidgets(HWND dialog, Fl_Group* window) {
 }
 
 void forgetDialogWidgets(HWND dialog) { g_dialogs.erase(dialog); }
+
+void dropDialogList(HWND combo) {
+    Fl::add_timeout(0.0, openList, reinterpret_cast<void*>(static_cast<uintptr_t>(combo)));
+}
 
 }  // namespace desk
 }  // namespace plat

@@ -17,6 +17,8 @@ namespace desk {
 void syncDialogWidgets(HWND dialog, Fl_Group* window);
 // The dialog's window is going: its widgets go with it.
 void forgetDialogWidgets(HWND dialog);
+// Opens a drop-down list's popup, soon, as a click on it would.
+void dropDialogList(HWND combo);
 
 }  // namespace desk
 }  // namespace plat

@@ -314,6 +314,10 @@ WORD virtualKey(int key) {
     case FL_Up: return 0x26;
     case FL_Right: return 0x27;
     case FL_Down: return 0x28;
+    case FL_Page_Up: return 0x21;
+    case FL_Page_Down: return 0x22;
+    case FL_End: return 0x23;
+    case FL_Home: return 0x24;
     case FL_Shift_L:
     case FL_Shift_R: return VK_SHIFT;
     default: return 0;

@@ -266,6 +266,62 @@ class Dialogs(GaugeTestCase):
         self.gauge.wait_exit()
         self.assertIn("RearColor=19", self.gauge.settings(), "the thumb ended at the bottom")
 
+    def settings_after_close(self):
+        self.session.activate(self.window)
+        self.session.key("alt+F4")
+        self.gauge.wait_exit()
+        return self.gauge.settings()
+
+    def popups_closed(self):
+        wait_for(lambda: not (self.session.override_redirect_windows() - self.base),
+                 "the list to close", timeout=30)
+
+    def test_scroll_keys_step_the_background_bar_clicked_on_its_thumb(self):
+        wait_for(lambda: self.background() == SKY_BLUE, "the default background")
+        dialog = self.open("l")
+        units = self.units(dialog)
+        left, top, right, bottom = units.rect(23, 28, 12, 61)
+        arrow = min(right - left, (bottom - top) // 2)
+        travel = (bottom - top) - 3 * arrow
+        # A click on the thumb at entry 9 moves nothing; it gives the bar
+        # the keys.
+        self.click_in(dialog, (left + right) // 2, top + arrow + 9 * travel // 19 + arrow // 2)
+        # Tab moves no focus away from the bar, Enter and Escape close
+        # nothing: the second Up still reaches the bar.
+        self.session.key("Up", "Tab", "Return", "Escape", "Up")
+        px, py, _, _ = units.rect(44, 36, 31, 16)
+        wait_for(lambda: window_picture(self.session, dialog)[py + 2][px + 2] == (192, 192, 192),
+                 "the preview two entries up, in entry 7")
+        self.assertIn(dialog, self.gauge.windows())
+        self.click_control(dialog, (41, 70, 37, 14))   # "OK"
+        self.closed(dialog)
+        self.assertIn("RearColor=7", self.settings_after_close())
+
+    def test_a_clicked_list_takes_the_down_key(self):
+        dialog = self.open("o")
+        # Each click opens the list; Escape closes it with the focus left
+        # on the box, which Down then steps on: caption, then interval.
+        for rect in ((1, 46, 87, 12), (93, 18, 87, 12)):
+            self.click_control(dialog, rect)
+            new_popups(self.session, self.base, 1)
+            self.session.key("Escape")
+            self.popups_closed()
+            self.session.key("Down")
+        settings = self.settings_after_close()
+        self.assertIn("CaptionSelect=1", settings)
+        self.assertIn("SampleInterval=2", settings)
+
+    def test_f4_opens_the_interval_list_for_a_choice_from_the_keyboard(self):
+        dialog = self.open("o")
+        # The interval box has the focus from the start.
+        self.session.key("F4")
+        new_popups(self.session, self.base, 1)
+        # From "1", two down: "3".
+        self.session.key("Down", "Down", "Return")
+        self.popups_closed()
+        self.assertIn(dialog, self.gauge.windows())
+        self.assertIn("SampleInterval=3", self.settings_after_close())
+
     def test_two_about_boxes_show_the_picture_and_close_each_with_its_ok(self):
         first = self.open("a")
         second = self.open("a")
