@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/internal.h"
+#include "platform/core/names.h"
 #include "platform/kernel.h"
 
 namespace plat {
@@ -31,16 +32,7 @@ std::string trim(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-bool sameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
+bool sameName(const std::string& a, const std::string& b) { return sameNameIgnoringCase(a, b); }
 
 // ---- The file as lines ------------------------------------------------------
 

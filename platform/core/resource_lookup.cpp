@@ -1,19 +1,12 @@
 // Finding the program's resources by name, without regard to case.
-#include <cctype>
 #include <cstdint>
 
+#include "platform/core/names.h"
 #include "platform/resource.h"
 
 namespace {
 
-bool sameName(const char* a, const char* b) {
-    if (!a || !b) return false;
-    for (; *a && *b; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    }
-    return *a == *b;
-}
+bool sameName(const char* a, const char* b) { return a && b && plat::sameNameIgnoringCase(a, b); }
 
 // A name may be a small integer in a pointer's place; none of ours is.
 bool usable(const char* name) { return name && reinterpret_cast<uintptr_t>(name) >= 0x10000; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/core/names.h"
 #include "platform/core/remote_windows.h"
 #include "platform/core/user_state.h"
 
@@ -27,16 +28,7 @@ constexpr HCURSOR kArrowCursor = 0xFFF0;
 constexpr int kDefaultWidth = 320;
 constexpr int kDefaultHeight = 240;
 
-bool sameName(const std::string& a, const char* b) {
-    const size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
+bool sameName(const std::string& a, const char* b) { return b && sameNameIgnoringCase(a, b); }
 
 // A resource name may be a small integer in a pointer's place.
 bool isNamePointer(const char* name) { return reinterpret_cast<uintptr_t>(name) >= 0x10000; }
