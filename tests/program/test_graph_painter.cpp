@@ -142,8 +142,12 @@ TEST_F(GraphPainter, MinimisedPictureIsFramedGrayTopLeftWhiteBottomRight) {
     for (int i = 0; i < 32; ++i) {
         EXPECT_EQ(plat_test::WindowPixel(w, i, 0), harness::kFrameGray) << "top " << i;
         EXPECT_EQ(plat_test::WindowPixel(w, i, 31), harness::kWhite) << "bottom " << i;
-        if (i < 31) EXPECT_EQ(plat_test::WindowPixel(w, 0, i), harness::kFrameGray) << "left " << i;
-        if (i > 0) EXPECT_EQ(plat_test::WindowPixel(w, 31, i), harness::kWhite) << "right " << i;
+        if (i < 31) {
+            EXPECT_EQ(plat_test::WindowPixel(w, 0, i), harness::kFrameGray) << "left " << i;
+        }
+        if (i > 0) {
+            EXPECT_EQ(plat_test::WindowPixel(w, 31, i), harness::kWhite) << "right " << i;
+        }
     }
     // Inside the frame, the graph itself.
     EXPECT_EQ(plat_test::WindowPixel(w, 30, 10), kGreen);

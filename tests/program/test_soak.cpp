@@ -172,8 +172,10 @@ TEST_F(SoakTest, LongRunReturnsEveryObjectAndStaysTheSameSize) {
     EXPECT_EQ(end.gdi.brushes, start.gdi.brushes);
     EXPECT_EQ(end.gdi.bitmaps, start.gdi.bitmaps);
     EXPECT_EQ(end.files, start.files);
-    if (kResidentMeaningful)
-        EXPECT_LT(residentAfter - residentBefore, 1024) << "resident " << residentBefore << " KB before, " << residentAfter << " KB after";
+    if (kResidentMeaningful) {
+        EXPECT_LT(residentAfter - residentBefore, 1024)
+            << "resident " << residentBefore << " KB before, " << residentAfter << " KB after";
+    }
 
     // Still working at the end: the next tick paints and sets the caption.
     SetCaptionSelect(1);
