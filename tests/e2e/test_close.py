@@ -49,6 +49,7 @@ class Closing(GaugeTestCase):
     def test_end_of_session_saves_and_ends_with_0(self):
         cases = {
             "SIGTERM": lambda: self.gauge.proc.send_signal(signal.SIGTERM),
+            "SIGHUP": lambda: self.gauge.proc.send_signal(signal.SIGHUP),
             "display lost": lambda: (self.session.xvfb.kill(), self.session.xvfb.wait()),
         }
         for name, end in cases.items():
