@@ -1,6 +1,7 @@
 // The rendezvous of the copies of the program: a lock file held by the
 // first copy and a Unix stream socket it answers on from its message check.
 #include "platform/core/instance_rendezvous.h"
+#include "platform/core/monotonic_clock.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -55,19 +56,6 @@ struct Server {
 Server& server() {
     static Server s;
     return s;
-}
-
-// Read without a system call, so the message check can afford it.
-uint64_t coarseMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
-
-uint64_t nowMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
 }
 
 uid_t expectedPeer() { return server().expectedSet ? server().expected : geteuid(); }
@@ -153,14 +141,14 @@ void acceptWaiting() {
         }
         Pending p;
         p.fd = fd;
-        p.deadline = nowMs() + kPendingMs;
+        p.deadline = monotonicMs() + kPendingMs;
         s.pending.push_back(p);
     }
 }
 
 void readPending() {
     Server& s = server();
-    const uint64_t now = nowMs();
+    const uint64_t now = monotonicMs();
     for (size_t i = 0; i < s.pending.size();) {
         Pending& p = s.pending[i];
         char buffer[kMaxRequest + 1];
@@ -206,7 +194,7 @@ bool sendAll(int fd, const std::string& text, uint64_t deadline) {
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
-        const uint64_t now = nowMs();
+        const uint64_t now = monotonicMs();
         if (now >= deadline) return false;
         pollfd pfd{fd, POLLOUT, 0};
         poll(&pfd, 1, static_cast<int>(deadline - now));
@@ -218,7 +206,7 @@ bool sendAll(int fd, const std::string& text, uint64_t deadline) {
 // end of it.
 Answer exchange(const Place& place, const std::string& request, std::string* answer,
                 int timeoutMs) {
-    const uint64_t deadline = nowMs() + static_cast<uint64_t>(timeoutMs < 0 ? 0 : timeoutMs);
+    const uint64_t deadline = monotonicMs() + static_cast<uint64_t>(timeoutMs < 0 ? 0 : timeoutMs);
     sockaddr_un addr;
     if (!fillAddress(place.socketPath, &addr)) return Answer::NoCopy;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -238,7 +226,7 @@ Answer exchange(const Place& place, const std::string& request, std::string* ans
     }
     answer->clear();
     for (;;) {
-        const uint64_t now = nowMs();
+        const uint64_t now = monotonicMs();
         if (now >= deadline) {
             close(fd);
             return Answer::TimedOut;
@@ -420,7 +408,7 @@ Answer askFocus(const Place& place, HWND hwnd, int timeoutMs) {
 void serve() {
     Server& s = server();
     if (s.listenFd < 0) return;
-    const uint64_t now = coarseMs();
+    const uint64_t now = coarseMonotonicMs();
     if (now - s.lastServe < kServeEveryMs) return;
     s.lastServe = now;
     serveNow();
@@ -468,7 +456,7 @@ bool joinRunningCopy(HINSTANCE own, HINSTANCE* previous) {
     const Place place = placeIn(folder, displayKey(std::getenv("DISPLAY")));
     // A first copy may hold the lock and not listen yet, or die while we
     // ask; keep trying for a while before giving up on it.
-    const uint64_t deadline = nowMs() + 5000;
+    const uint64_t deadline = monotonicMs() + 5000;
     for (;;) {
         const Claim c = claim(place, own, &error);
         if (c == Claim::First) {
@@ -481,7 +469,7 @@ bool joinRunningCopy(HINSTANCE own, HINSTANCE* previous) {
             std::fprintf(stderr, "wexa: no single-copy check: %s\n", error.c_str());
             return false;
         }
-        const uint64_t now = nowMs();
+        const uint64_t now = monotonicMs();
         const int left = now < deadline ? static_cast<int>(deadline - now) : 0;
         Listing listing;
         const Answer a = askList(place, &listing, left);
@@ -494,7 +482,7 @@ bool joinRunningCopy(HINSTANCE own, HINSTANCE* previous) {
         }
         // Another copy runs but gives no answer we can use: it keeps running
         // as it is, and this copy only ends.
-        if (a != Answer::NoCopy || nowMs() >= deadline) {
+        if (a != Answer::NoCopy || monotonicMs() >= deadline) {
             // Unless it died meanwhile: then we are the first.
             if (claim(place, own, &error) == Claim::First) return false;
             *previous = own;

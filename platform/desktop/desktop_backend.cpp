@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/core/events.h"
+#include "platform/core/monotonic_clock.h"
 #include "platform/desktop/desktop_dialogs.h"
 #include "platform/desktop/desktop_state.h"
 #include "platform/user.h"
@@ -29,13 +30,6 @@ int onDisplayLost(Display*) {
         coreEndSession();
     }
     std::_Exit(0);
-}
-
-// A coarse clock is read without a system call, which a loop pass can afford.
-uint64_t coarseMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
 }
 
 class DesktopBackend : public Backend {
@@ -65,14 +59,10 @@ public:
         if (!displayGone() && fl_display) XFlush(fl_display);
     }
 
-    uint64_t nowMs() override {
-        timespec ts;
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-    }
+    uint64_t nowMs() override { return monotonicMs(); }
 
     void poll() override {
-        const uint64_t now = coarseMs();
+        const uint64_t now = coarseMonotonicMs();
         if (now == lastCheck_ || displayGone()) return;
         lastCheck_ = now;
         Fl::check();
@@ -82,7 +72,7 @@ public:
         if (displayGone()) return;
         // -1: no timer runs, so only input can end the wait.
         Fl::wait(timeoutMs < 0 ? 1e6 : timeoutMs / 1000.0);
-        lastCheck_ = coarseMs();
+        lastCheck_ = coarseMonotonicMs();
     }
 
     void yield() override { sched_yield(); }
@@ -161,7 +151,7 @@ public:
     }
 
     void poll() override {
-        const uint64_t now = coarseMs();
+        const uint64_t now = coarseMonotonicMs();
         if (now == lastCheck_) return;
         if (now - lastReport_ >= 1000) {
             lastReport_ = now;

@@ -12,6 +12,7 @@
 
 #include "platform/core/dialog_view.h"
 #include "platform/core/events.h"
+#include "platform/core/monotonic_clock.h"
 #include "platform/desktop/desktop_dialogs.h"
 #include "platform/desktop/desktop_present.h"
 #include "platform/desktop/desktop_state.h"
@@ -149,12 +150,6 @@ const Picture& programIcon() {
         }
     }
     return icon;
-}
-
-uint64_t monotonicMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
 }
 
 // How long our own show-state request may go unconfirmed before the window
