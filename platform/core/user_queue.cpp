@@ -66,7 +66,10 @@ bool nextMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remove) {
 }
 
 void flushSurfaces() {
-    for (auto& entry : user().windows) {
+    UserState& s = user();
+    if (!s.anySurfaceDrawn) return;
+    s.anySurfaceDrawn = false;
+    for (auto& entry : s.windows) {
         if (!entry.second.surfaceDirty) continue;
         entry.second.surfaceDirty = false;
         backend().windowSurfaceChanged(entry.first);
@@ -108,10 +111,10 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
     const bool remove = (removeFlags & PM_REMOVE) != 0;
     flushSurfaces();
     if (nextMessage(msg, hwnd, filterMin, filterMax, remove)) return TRUE;
+    // What the display or a later copy brings now is taken at the next
+    // check, so an empty pass looks at the queue once.
     backend().poll();
-    // A later copy's request, answered without waiting.
     rendezvous::serve();
-    if (nextMessage(msg, hwnd, filterMin, filterMax, remove)) return TRUE;
     if (!(removeFlags & PM_NOYIELD)) backend().yield();
     if (g_endSessionRequested) coreEndSession();
     return FALSE;

@@ -97,6 +97,7 @@ struct UserState {
     HWND active = 0;
 
     std::deque<MSG> posted;
+    bool anySurfaceDrawn = false;   // spares the loop a walk of the windows
     bool quitPending = false;
     int quitCode = 0;
 

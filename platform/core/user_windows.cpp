@@ -323,7 +323,10 @@ Surface* windowSurface(HWND hwnd) {
 }
 
 void windowSurfaceDrawn(HWND hwnd) {
-    if (Window* w = findWindow(hwnd)) w->surfaceDirty = true;
+    if (Window* w = findWindow(hwnd)) {
+        w->surfaceDirty = true;
+        user().anySurfaceDrawn = true;
+    }
 }
 
 void userReset() {
