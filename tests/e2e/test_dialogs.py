@@ -81,6 +81,22 @@ class Dialogs(GaugeTestCase):
         _, _, w, h = self.session.client_geometry(dialog)
         return Units((w, h), UNITS[self.session.title(dialog)["WM_NAME"]])
 
+    def background_bar(self, dialog):
+        """The background scroll bar, in the dialog's client area: its centre
+        column, the height that puts the thumb at an entry, and its bottom."""
+        left, top, right, bottom = self.units(dialog).rect(23, 28, 12, 61)
+        arrow = min(right - left, (bottom - top) // 2)
+        travel = (bottom - top) - 3 * arrow
+
+        def at(index):
+            return top + arrow + index * travel // 19 + arrow // 2
+        return (left + right) // 2, at, bottom
+
+    def preview_reader(self, dialog):
+        """A function reading the colour inside the preview's frame."""
+        px, py, _, _ = self.units(dialog).rect(44, 36, 31, 16)
+        return lambda: window_picture(self.session, dialog)[py + 2][px + 2]
+
     def click_in(self, dialog, x, y):
         dx, dy, _, _ = self.session.client_geometry(dialog)
         self.session.click(dx + x, dy + y)
@@ -231,20 +247,14 @@ class Dialogs(GaugeTestCase):
     def test_dragging_the_background_thumb_steps_through_colours(self):
         wait_for(lambda: self.background() == SKY_BLUE, "the default background")
         dialog = self.open("l")
-        units = self.units(dialog)
-        left, top, right, bottom = units.rect(23, 28, 12, 61)
-        arrow = min(right - left, (bottom - top) // 2)
-        travel = (bottom - top) - 3 * arrow
         # The default background is entry 9 of 0..19.
-        px, py, _, _ = units.rect(44, 36, 31, 16)
+        bar_x, bar_at, bar_bottom = self.background_bar(dialog)
         dx, dy, _, _ = self.session.client_geometry(dialog)
-        x = dx + (left + right) // 2
-
-        def preview():
-            return window_picture(self.session, dialog)[py + 2][px + 2]
+        x = dx + bar_x
+        preview = self.preview_reader(dialog)
 
         def at(index):   # the pointer's height that puts the thumb at index
-            return dy + top + arrow + index * travel // 19 + arrow // 2
+            return dy + bar_at(index)
 
         self.session.run(["xdotool", "mousemove", str(x), str(at(9)), "mousedown", "1"])
         seen = [preview()]
@@ -255,16 +265,13 @@ class Dialogs(GaugeTestCase):
             seen.append(wait_for(lambda: preview() if preview() != last else None,
                                  f"the preview to change at entry {index}"))
         # Past the trough's end the thumb stays at the last entry.
-        self.session.run(["xdotool", "mousemove", str(x), str(dy + bottom + 20)])
+        self.session.run(["xdotool", "mousemove", str(x), str(dy + bar_bottom + 20)])
         self.session.run(["xdotool", "mouseup", "1"])
         self.assertEqual(len(set(seen) - {seen[0]}), len(seen) - 1, f"each step a new colour: {seen}")
         self.assertEqual(seen[0], SKY_BLUE)
         self.click_control(dialog, (41, 70, 37, 14))   # "OK"
         self.closed(dialog)
-        self.session.activate(self.window)
-        self.session.key("alt+F4")
-        self.gauge.wait_exit()
-        self.assertIn("RearColor=19", self.gauge.settings(), "the thumb ended at the bottom")
+        self.assertIn("RearColor=19", self.settings_after_close(), "the thumb ended at the bottom")
 
     def settings_after_close(self):
         self.session.activate(self.window)
@@ -279,19 +286,15 @@ class Dialogs(GaugeTestCase):
     def test_scroll_keys_step_the_background_bar_clicked_on_its_thumb(self):
         wait_for(lambda: self.background() == SKY_BLUE, "the default background")
         dialog = self.open("l")
-        units = self.units(dialog)
-        left, top, right, bottom = units.rect(23, 28, 12, 61)
-        arrow = min(right - left, (bottom - top) // 2)
-        travel = (bottom - top) - 3 * arrow
         # A click on the thumb at entry 9 moves nothing; it gives the bar
         # the keys.
-        self.click_in(dialog, (left + right) // 2, top + arrow + 9 * travel // 19 + arrow // 2)
+        bar_x, bar_at, _ = self.background_bar(dialog)
+        self.click_in(dialog, bar_x, bar_at(9))
         # Tab moves no focus away from the bar, Enter and Escape close
         # nothing: the second Up still reaches the bar.
         self.session.key("Up", "Tab", "Return", "Escape", "Up")
-        px, py, _, _ = units.rect(44, 36, 31, 16)
-        wait_for(lambda: window_picture(self.session, dialog)[py + 2][px + 2] == (192, 192, 192),
-                 "the preview two entries up, in entry 7")
+        preview = self.preview_reader(dialog)
+        wait_for(lambda: preview() == (192, 192, 192), "the preview two entries up, in entry 7")
         self.assertIn(dialog, self.gauge.windows())
         self.click_control(dialog, (41, 70, 37, 14))   # "OK"
         self.closed(dialog)
