@@ -1,12 +1,14 @@
-// The picture of a window that only shows its surface (the gauge), kept
-// on the server: each presentation sends only what changed since the last,
-// and a graph that moved one column left is moved there by the server.
+// The gauge's picture kept on the server, in a pixmap used as a ring of
+// columns: a graph that moved one column left only moves the ring's
+// origin, so a tick sends the new columns and has the server copy the
+// ring to the window in two plain (non-overlapping) blocks.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/desktop/desktop_state.h"
+#include "platform/desktop/picture_changes.h"
 
 namespace plat {
 namespace desk {
@@ -21,16 +23,17 @@ public:
     void update(const Surface& s);
     // Copies the picture onto a drawable (a window) at (0, 0).
     void copyTo(Drawable target, int width, int height);
-    bool valid() const { return pixmap_ != 0; }
     void forget();
 
 private:
-    void put(const Surface& s, int x, int y, int w, int h);
+    // A rectangle of the surface into the ring, split where it wraps.
+    void put(const Surface& s, const PixelRect& r);
 
-    Pixmap pixmap_ = 0;
+    Pixmap ring_ = 0;
     GC gc_ = 0;
     int width_ = 0, height_ = 0;
-    std::vector<uint32_t> shown_;   // what the pixmap holds
+    int origin_ = 0;                // the ring's column of the picture's column 0
+    std::vector<uint32_t> shown_;   // the picture the ring holds
 };
 
 }  // namespace desk

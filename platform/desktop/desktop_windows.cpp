@@ -49,7 +49,7 @@ public:
         return depthOk_;
     }
 
-    // The program drew: send what changed, at once.
+    // The program drew: bring the window up to date.
     void present() {
         if (coreIsDialog(hwnd_)) {
             syncDialogWidgets(hwnd_, this);
@@ -63,7 +63,8 @@ public:
         }
         picture_.update(*s);
         picture_.copyTo(fl_xid(this), w(), h());
-        XFlush(fl_display);
+        // Not flushed here: the next check of the queue (within a
+        // millisecond) sends it with the new title, in one write.
     }
 
     void flush() override {
@@ -501,7 +502,7 @@ void applyTitle(HWND hwnd) {
     // FLTK keeps the pointers, so the text lives in the mirror.
     m->title = text;
     m->fl->label(m->title.c_str(), m->title.c_str());
-    if (m->fl->shown()) XFlush(fl_display);
+    // Sent at the next check of the queue, with the picture of the same tick.
 }
 
 void applyTopmost(HWND hwnd, bool topmost) {

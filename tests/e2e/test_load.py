@@ -1,9 +1,11 @@
 """The gauge as a sensor: loading the watched processor lifts the trace to
-the top in the newest columns, and stopping the load lets it fall back."""
+the top in the newest columns, and stopping the load lets it fall back;
+tick after tick the picture on the screen moves left as a whole."""
 
 import unittest
 
-from wexa_e2e import BLACK, BusyLoop, GaugeTestCase, client_pixels, wait_for, watched_cpu
+from wexa_e2e import (BLACK, BusyLoop, GaugeTestCase, client_pixels, wait_for, watched_cpu,
+                      window_picture)
 
 NEWEST = 3   # columns at the right edge that are looked at
 
@@ -39,6 +41,23 @@ class LoadOnTheWatchedProcessor(GaugeTestCase):
             wait_for(self.trace_in_newest(low_half=False),
                      "the trace at the top while the processor is busy")
         wait_for(self.trace_in_newest(low_half=True), "the trace falling back once idle")
+
+    def test_each_tick_moves_the_picture_left_as_a_whole(self):
+        wait_for(self.trace_in_newest(low_half=True), "an idle trace before the load")
+        # A busy spell gives the picture a shape that must travel intact.
+        with BusyLoop(self.cpu):
+            wait_for(self.trace_in_newest(low_half=False), "the trace at the top")
+        for _ in range(4):
+            before = window_picture(self.session, self.window)
+            after = wait_for(lambda: (lambda p: p if p != before else None)(
+                window_picture(self.session, self.window)), "the next tick on the screen")
+            w = len(before[0])
+            # Moved d columns (the ticks between the two looks); column 0
+            # and the newest columns are drawn anew, the rest only moved.
+            moved = [d for d in range(1, 5)
+                     if all(row_a[x] == row_b[x + d]
+                            for row_a, row_b in zip(after, before) for x in range(1, w - d - 2))]
+            self.assertTrue(moved, "the picture did not move left as a whole")
 
 
 if __name__ == "__main__":

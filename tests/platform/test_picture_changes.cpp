@@ -1,0 +1,144 @@
+// What the desktop backend sends to bring a window's picture up to date:
+// applied to the old picture, the changes must give the new one exactly,
+// and a gauge tick must cost a scroll and a few columns, not the picture.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/desktop/picture_changes.h"
+#include "tests/program/program_harness.h"
+
+namespace {
+
+using plat::desk::findPictureChanges;
+using plat::desk::PictureChanges;
+using Picture = std::vector<uint32_t>;
+
+// What the window shows once the changes are carried out on it.
+Picture Apply(const Picture& old, const Picture& now, int w, int h, const PictureChanges& c) {
+    Picture shown = old;
+    if (c.scroll) {
+        for (int y = 0; y < h; ++y) {
+            uint32_t* row = &shown[static_cast<size_t>(y) * w];
+            std::memmove(row, row + 1, static_cast<size_t>(w - 1) * sizeof *row);
+        }
+    }
+    for (int i = 0; i < c.count; ++i) {
+        const plat::desk::PixelRect& r = c.rects[i];
+        EXPECT_GE(r.x, 0);
+        EXPECT_GE(r.y, 0);
+        EXPECT_LE(r.x + r.width, w);
+        EXPECT_LE(r.y + r.height, h);
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x)
+                shown[static_cast<size_t>(y) * w + x] = now[static_cast<size_t>(y) * w + x];
+    }
+    return shown;
+}
+
+long Sent(const PictureChanges& c) {
+    long area = 0;
+    for (int i = 0; i < c.count; ++i) area += static_cast<long>(c.rects[i].width) * c.rects[i].height;
+    return area;
+}
+
+TEST(PictureChanges, SmallCases) {
+    const int w = 6, h = 4;
+    Picture old(w * h);
+    for (size_t i = 0; i < old.size(); ++i) old[i] = static_cast<uint32_t>(i % 7);
+    struct Case {
+        const char* name;
+        void (*change)(Picture&, const Picture&);
+        bool scroll;
+        long sent;
+    } cases[] = {
+        {"nothing changed", [](Picture&, const Picture&) {}, false, 0},
+        {"one pixel", [](Picture& now, const Picture&) { now[2 * 6 + 3] ^= 0xFF; }, false, 1},
+        {"everything", [](Picture& now, const Picture&) { for (uint32_t& p : now) p += 100; }, false, 24},
+        {"moved left, a new last column",
+         [](Picture& now, const Picture& o) {
+             for (int y = 0; y < 4; ++y)
+                 for (int x = 0; x < 5; ++x) now[y * 6 + x] = o[y * 6 + x + 1];
+             for (int y = 0; y < 4; ++y) now[y * 6 + 5] = 50 + y;
+         },
+         true, 4},
+        {"moved left, column 0 drawn anew too",
+         [](Picture& now, const Picture& o) {
+             for (int y = 0; y < 4; ++y)
+                 for (int x = 0; x < 5; ++x) now[y * 6 + x] = o[y * 6 + x + 1];
+             for (int y = 0; y < 4; ++y) now[y * 6 + 5] = 50 + y;
+             now[1 * 6 + 0] = 99;
+         },
+         true, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture now = old;
+        c.change(now, old);
+        const PictureChanges changes = findPictureChanges(now.data(), old.data(), w, h);
+        EXPECT_EQ(changes.scroll, c.scroll);
+        EXPECT_EQ(Sent(changes), c.sent);
+        EXPECT_EQ(Apply(old, now, w, h, changes), now);
+    }
+}
+
+TEST(PictureChanges, AnyChangeIsCarriedOverExactly) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        const int w = 1 + static_cast<int>(random() % 12), h = 1 + static_cast<int>(random() % 6);
+        Picture old(static_cast<size_t>(w) * h), now;
+        for (uint32_t& p : old) p = random() % 3;
+        now = old;
+        if (random() % 2) {   // mostly a move left, as a tick makes
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x + 1 < w; ++x) now[y * w + x] = old[y * w + x + 1];
+        }
+        for (int k = static_cast<int>(random() % 4); k > 0; --k) now[random() % now.size()] = random() % 3;
+        SCOPED_TRACE(testing::Message() << "round " << round << ", " << w << " x " << h);
+        const PictureChanges changes = findPictureChanges(now.data(), old.data(), w, h);
+        EXPECT_EQ(Apply(old, now, w, h, changes), now);
+        EXPECT_LE(Sent(changes), static_cast<long>(w) * h);
+    }
+}
+
+// The gauge's own pictures, tick after tick, in both graph types.
+TEST(PictureChanges, AGaugeTickIsAScrollAndAFewColumns) {
+    for (int graphType : {0, 1}) {
+        SCOPED_TRACE(graphType ? "bars" : "line");
+        harness::StartClean();
+        SetGraphType(static_cast<int16_t>(graphType));
+        const int w = 120, h = 50;
+        HWND window = harness::PlainWindow(w, h);
+        ResetHistory();
+        RescaleHistory(window);
+        std::mt19937 random(11);
+        auto picture = [&] {
+            Picture p(static_cast<size_t>(w) * h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) p[static_cast<size_t>(y) * w + x] = plat_test::WindowPixel(window, x, y);
+            return p;
+        };
+        for (int tick = 0; tick < 300; ++tick) {
+            const Picture before = picture();
+            IdleCount = 1000 + random() % 1000;
+            plat_test::AdvanceClockMs(1000);
+            TakeSample(window);
+            const Picture after = picture();
+            const PictureChanges changes = findPictureChanges(after.data(), before.data(), w, h);
+            SCOPED_TRACE(testing::Message() << "tick " << tick);
+            EXPECT_EQ(Apply(before, after, w, h, changes), after);
+            // Until the varied samples fill the picture, sending the
+            // changed columns in place can be the cheaper way.
+            if (tick > w) {
+                EXPECT_TRUE(changes.scroll);
+            }
+            if (tick >= 1) {
+                EXPECT_LE(Sent(changes), 3L * h);
+            }
+        }
+    }
+}
+
+}  // namespace
