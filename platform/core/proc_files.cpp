@@ -12,27 +12,66 @@
 
 namespace plat {
 
+namespace {
+
+// The whole file from its start; false on an error.
+bool readFrom(int fd, std::string* text) {
+    text->clear();
+    char chunk[4096];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, chunk, sizeof chunk, at);
+        if (got > 0) {
+            text->append(chunk, static_cast<size_t>(got));
+            at += got;
+        } else if (got == 0) {
+            return true;
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+// The kernel's own files stay open: read again from the start, they show
+// what they say now, and the path is not looked up on every tick. Other
+// roots (tests' stand-ins) are opened each time, so a replaced file counts.
+struct OpenProcFile {
+    std::string path;
+    int fd;
+};
+std::vector<OpenProcFile> g_open;
+constexpr size_t kMostOpen = 8;
+
+// Not a process's own files: a child would go on reading its parent's.
+bool keptOpen(const std::string& path) {
+    return path.compare(0, 6, "/proc/") == 0 && path.compare(0, 10, "/proc/self") != 0 &&
+           path.compare(0, 17, "/proc/thread-self") != 0;
+}
+
+}  // namespace
+
 // Plain system calls: a stream would allocate and copy once more, and
 // these files are read on every tick.
 bool readProcFile(const char* relative, std::string* text) {
-    const int fd = ::open(procPath(relative).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    text->clear();
-    char chunk[4096];
-    bool failed = false;
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got > 0) {
-            text->append(chunk, static_cast<size_t>(got));
-        } else if (got == 0) {
-            break;
-        } else if (errno != EINTR) {
-            failed = true;
+    const std::string path = procPath(relative);
+    if (keptOpen(path)) {
+        for (auto it = g_open.begin(); it != g_open.end(); ++it) {
+            if (it->path != path) continue;
+            if (readFrom(it->fd, text)) return true;
+            ::close(it->fd);   // gone bad: opened afresh below
+            g_open.erase(it);
             break;
         }
     }
-    ::close(fd);
-    return !failed;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool read = readFrom(fd, text);
+    if (read && keptOpen(path) && g_open.size() < kMostOpen) {
+        g_open.push_back({path, fd});
+    } else {
+        ::close(fd);
+    }
+    return read;
 }
 
 bool parseDecimal(const char** p, uint64_t* value) {

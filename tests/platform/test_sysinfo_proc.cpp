@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/bios.h"
+#include "platform/core/internal.h"
 #include "platform/kernel.h"
 #include "platform/testing.h"
 #include "platform/toolhelp.h"
@@ -150,6 +152,36 @@ TEST_F(ProcFigures, RealProcGivesPlausibleFigures) {
     const WORD bios = BiosMemorySize();
     EXPECT_GT(bios, 0);
     EXPECT_LE(bios, 1024);
+}
+
+// The kernel's files are read again and again on every tick: each reading
+// must say what the file says now, and no reading may hold a descriptor more.
+TEST_F(ProcFigures, KernelFilesReadAgainSayWhatTheySayNow) {
+    auto lastPid = [] {
+        std::string text;
+        EXPECT_TRUE(plat::readProcFile("loadavg", &text));
+        const size_t space = text.rfind(' ');
+        EXPECT_NE(space, std::string::npos) << "not the whole file: \"" << text << "\"";
+        const long pid = std::strtol(text.c_str() + space + 1, nullptr, 10);
+        EXPECT_GT(pid, 0);
+        return pid;
+    };
+    auto openDescriptors = [] {
+        int count = 0;
+        for (int fd = 0; fd < 1024; ++fd)
+            if (fcntl(fd, F_GETFD) != -1) ++count;
+        return count;
+    };
+    const long first = lastPid();
+    const int open = openDescriptors();
+    // A new process moves the kernel's last process id on.
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    EXPECT_NE(lastPid(), first);
+    for (int i = 0; i < 100; ++i) lastPid();
+    EXPECT_EQ(openDescriptors(), open);
 }
 
 TEST_F(ProcFigures, OverridesReplaceTheReadingsUntilReset) {
