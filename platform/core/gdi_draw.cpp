@@ -2,6 +2,7 @@
 // and single pixels. Everything is clipped to the target pixel by pixel,
 // so no coordinate, however far off, reaches outside a surface.
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "platform/core/gdi_state.h"
@@ -104,6 +105,26 @@ BOOL LineTo(HDC dc, int x, int y) {
         const int64_t start = 2 * first * minorLength + n - 1;
         quotient = start / twoN;
         remainder = start % twoN;
+    }
+    const int64_t width = t.surface->width, height = t.surface->height;
+    if (narrow && x0 >= 0 && x0 < width && y0 >= 0 && y0 < height && x >= 0 && x < width && y >= 0 &&
+        y < height) {
+        // Both ends inside, so every pixel between is: the graph's lines,
+        // stepped by pointer without a check per pixel.
+        uint32_t* out = &t.surface->pixels[static_cast<size_t>(y0 * width + x0)];
+        const ptrdiff_t alongStep = xMajor ? majorStep : majorStep * width;
+        const ptrdiff_t acrossStep = xMajor ? minorStep * width : minorStep;
+        for (int64_t i = 0; i < n; ++i) {
+            *out = pixel;
+            out += alongStep;
+            remainder += twoMinor;
+            if (remainder >= twoN) {
+                remainder -= twoN;
+                out += acrossStep;
+            }
+        }
+        noteDrawn(*d);
+        return TRUE;
     }
     for (int64_t i = first; i < last; ++i) {
         int64_t offset;
