@@ -5,10 +5,12 @@ says nothing of a tick's cost; bench/tick_cost measures the tick's work
 in-process instead, on the real desktop backend: the sample, the painting,
 the caption's figure and the presentation. Then callgrind counts its
 instructions for 100 ticks. Beside it, each on its own virtual display,
-xload -update 1 and the real gauge run for the same wall time, and the X
-server's CPU time per update that each causes is read.
+xload -update 1, the real gauge and bench/least_update (one point drawn a
+second: the floor under any once-a-second client) run for the same wall
+time, and the X server's CPU time per update that each causes is read.
 
-    python3 bench/cost.py --tick-cost build-bench/bench/tick_cost --wexa build-bench/wexa
+    python3 bench/cost.py --tick-cost build-bench/bench/tick_cost --wexa build-bench/wexa \
+        --least-update build-bench/bench/least_update
 """
 
 import argparse
@@ -63,12 +65,12 @@ def callgrind_total(folder):
 
 
 def side_by_side(args):
-    """xload, the real gauge and a bare server, each on its own display, for
-    the same wall time; CPU seconds of each program and server."""
-    displays = [benchlib.PlainDisplay(keep_off=[args.cpu, args.xload_cpu]) for _ in range(3)]
+    """xload, the real gauge, the least update and a bare server, each on its
+    own display, for the same wall time; CPU seconds of each program and server."""
+    displays = [benchlib.PlainDisplay(keep_off=[args.cpu, args.xload_cpu]) for _ in range(4)]
     progs = []
     try:
-        xload_disp, gauge_disp, bare_disp = displays
+        xload_disp, gauge_disp, bare_disp, least_disp = displays
         # Not beside the spinning gauge: the switches would slow xload down.
         xload = subprocess.Popen(benchlib.wexa_e2e.taskset(
             [args.xload_cpu], ["xload", "-update", "1", "-geometry", "247x173+0+0"]),
@@ -78,16 +80,21 @@ def side_by_side(args):
                                  settings=benchlib.settings_text(width=255, height=200),
                                  ini_name="wexa.INI")
         progs.append(gauge)
+        least = subprocess.Popen(benchlib.wexa_e2e.taskset([args.xload_cpu], [args.least_update]),
+                                 env=least_disp.env)
+        progs.append(least)
         time.sleep(5)   # past start-up
-        start = [xload_disp.cpu_seconds(), gauge_disp.cpu_seconds(), bare_disp.cpu_seconds(),
-                 benchlib.process_cpu_seconds(xload.pid)]
+
+        def figures():
+            return [xload_disp.cpu_seconds(), gauge_disp.cpu_seconds(), bare_disp.cpu_seconds(),
+                    least_disp.cpu_seconds(), benchlib.process_cpu_seconds(xload.pid)]
+        start = figures()
         t0 = time.monotonic()
         time.sleep(args.seconds)
-        end = [xload_disp.cpu_seconds(), gauge_disp.cpu_seconds(), bare_disp.cpu_seconds(),
-               benchlib.process_cpu_seconds(xload.pid)]
+        end = figures()
         wall = time.monotonic() - t0
-        if xload.poll() is not None or gauge.proc.poll() is not None:
-            raise RuntimeError("xload or the gauge ended early")
+        if any(p.poll() is not None for p in (xload, gauge.proc, least)):
+            raise RuntimeError("xload, the gauge or least_update ended early")
         return wall, [b - a for a, b in zip(start, end)]
     finally:
         for p in progs:
@@ -103,6 +110,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--tick-cost", required=True)
     parser.add_argument("--wexa", required=True)
+    parser.add_argument("--least-update", required=True, help="the least_update program")
     parser.add_argument("--cpu", type=int, default=benchlib.default_cpu())
     parser.add_argument("--xload-cpu", type=int, default=None,
                         help="xload's processor (default: two below --cpu)")
@@ -131,12 +139,13 @@ def main():
                 "valgrind", "--tool=callgrind", "--toggle-collect=*RunTicks*"])
         instructions = cg["callgrind"] / 100.0
 
-    wall, (xload_x, gauge_x, bare_x, xload_cpu) = side_by_side(args)
+    wall, (xload_x, gauge_x, bare_x, least_x, xload_cpu) = side_by_side(args)
     updates = wall   # one a second each
     xload_us = xload_cpu * 1e6 / updates
     xload_x_us = xload_x * 1e6 / updates
     gauge_x_us = gauge_x * 1e6 / updates
     bare_x_us = bare_x * 1e6 / updates
+    least_x_us = least_x * 1e6 / updates
 
     print("window      %s client pixels (255 x 200 with the frame), caption figure %s"
           % (tick["client"].replace(" ", " x "), tick["caption"].split()[0]))
@@ -146,6 +155,7 @@ def main():
          "%.0f" % instructions if instructions else "-"],
         ["wexa running, interval 1 s (%.0f s)" % wall, "-", "%.1f" % gauge_x_us, "-"],
         ["xload -update 1 (%.0f s)" % wall, "%.1f" % xload_us, "%.1f" % xload_x_us, "-"],
+        ["one point a second (%.0f s)" % wall, "-", "%.1f" % least_x_us, "-"],
         ["X server with no client (%.0f s)" % wall, "-", "%.1f" % bare_x_us, "-"],
     ]
     print(benchlib.table(["per update", "program CPU us", "X server CPU us", "instructions"],
@@ -156,6 +166,9 @@ def main():
     print("target: at most half of xload's: program %.1f <= %.1f us: %s; X server %.1f <= %.1f us: %s"
           % (tick_us, FACTOR * xload_us, "yes" if ok_program else "no",
              max(tick_x_us, gauge_x_us), FACTOR * xload_x_us, "yes" if ok_server else "no"))
+    if not ok_server and FACTOR * xload_x_us < least_x_us:
+        print("note: half of xload's X server time is below what one point a second costs it (%.1f us)"
+              % least_x_us)
     print("meets the target" if ok_program and ok_server else "misses the target")
     return 0 if ok_program and ok_server else 1
 
