@@ -1,8 +1,10 @@
 // The bare loop the gauge's main loop is measured against: one increment
 // and one sched_yield a pass, in the idle class on one processor, as the
-// gauge runs. Prints the passes per second.
+// gauge runs. Prints the passes per second; with "each", the passes of
+// every whole second first, a line each, to show how steady the processor
+// itself is.
 //
-//   loop_rate_bare SECONDS CPU
+//   loop_rate_bare SECONDS CPU [each]
 #include <sched.h>
 #include <signal.h>
 #include <sys/time.h>
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -27,8 +30,9 @@ double seconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s SECONDS CPU\n", argv[0]);
+    const bool each = argc == 4 && std::string(argv[3]) == "each";
+    if (argc != 3 && !each) {
+        std::fprintf(stderr, "usage: %s SECONDS CPU [each]\n", argv[0]);
         return 2;
     }
     const double duration = std::atof(argv[1]);
@@ -51,9 +55,17 @@ int main(int argc, char** argv) {
     volatile uint32_t count = 0;
     const double start = seconds();
     setitimer(ITIMER_REAL, &timer, nullptr);
+    double next = start + 1.0;
+    uint32_t atLast = 0;
     while (!g_done) {
         count = count + 1;
         sched_yield();
+        // A clock reading every 1024 passes costs the count nothing much.
+        if (each && (count & 1023) == 0 && seconds() >= next) {
+            std::printf("%u\n", count - atLast);
+            atLast = count;
+            next += 1.0;
+        }
     }
     const double elapsed = seconds() - start;
     std::printf("%.0f\n", count / elapsed);
