@@ -5,12 +5,11 @@ says nothing of a tick's cost; bench/tick_cost measures the tick's work
 in-process instead, on the real desktop backend: the sample, the painting,
 the caption's figure and the presentation. Then callgrind counts its
 instructions for 100 ticks. Beside it, each on its own virtual display,
-xload -update 1, the real gauge and bench/least_update (one point drawn a
-second: the floor under any once-a-second client) run for the same wall
+xload -update 1, the real gauge and bench/least_update.py (one point drawn
+a second: the floor under any once-a-second client) run for the same wall
 time, and the X server's CPU time per update that each causes is read.
 
-    python3 bench/cost.py --tick-cost build-bench/bench/tick_cost --wexa build-bench/wexa \
-        --least-update build-bench/bench/least_update
+    python3 bench/cost.py --tick-cost build-bench/bench/tick_cost --wexa build-bench/wexa
 """
 
 import argparse
@@ -24,6 +23,7 @@ import time
 import benchlib
 
 FACTOR = 0.5   # at most half of xload's
+LEAST_UPDATE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "least_update.py")
 
 
 def tick_cost(args, display, ticks, wrapper=(), pause=None):
@@ -80,8 +80,8 @@ def side_by_side(args):
                                  settings=benchlib.settings_text(width=255, height=200),
                                  ini_name="wexa.INI")
         progs.append(gauge)
-        least = subprocess.Popen(benchlib.wexa_e2e.taskset([args.xload_cpu], [args.least_update]),
-                                 env=least_disp.env)
+        least = subprocess.Popen(benchlib.wexa_e2e.taskset(
+            [args.xload_cpu], [sys.executable, LEAST_UPDATE]), env=least_disp.env)
         progs.append(least)
         time.sleep(5)   # past start-up
 
@@ -110,7 +110,6 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--tick-cost", required=True)
     parser.add_argument("--wexa", required=True)
-    parser.add_argument("--least-update", required=True, help="the least_update program")
     parser.add_argument("--cpu", type=int, default=benchlib.default_cpu())
     parser.add_argument("--xload-cpu", type=int, default=None,
                         help="xload's processor (default: two below --cpu)")

@@ -1,0 +1,49 @@
+"""The least a once-a-second X client can ask of the server: a window the
+gauge's size, and one point drawn in it each second. What the server
+spends on it is the floor under any such client's cost per update.
+libX11 is called directly, so nothing else is drawn or asked for.
+
+    DISPLAY=:N python3 bench/least_update.py
+"""
+
+import ctypes
+import ctypes.util
+import sys
+import time
+
+
+def main():
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    display = xlib.XOpenDisplay(None)
+    if not display:
+        print("least_update: cannot open the display", file=sys.stderr)
+        return 1
+    vp, ul, i = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int
+    xlib.XDefaultScreen.argtypes = [vp]
+    xlib.XRootWindow.argtypes = [vp, i]
+    xlib.XRootWindow.restype = ul
+    xlib.XCreateSimpleWindow.argtypes = [vp, ul, i, i, ctypes.c_uint, ctypes.c_uint,
+                                         ctypes.c_uint, ul, ul]
+    xlib.XCreateSimpleWindow.restype = ul
+    xlib.XMapWindow.argtypes = [vp, ul]
+    xlib.XCreateGC.argtypes = [vp, ul, ul, vp]
+    xlib.XCreateGC.restype = vp
+    xlib.XDrawPoint.argtypes = [vp, ul, vp, i, i]
+    xlib.XFlush.argtypes = [vp]
+
+    root = xlib.XRootWindow(display, xlib.XDefaultScreen(display))
+    window = xlib.XCreateSimpleWindow(display, root, 0, 0, 247, 173, 0, 0, 0xFFFFFF)
+    xlib.XMapWindow(display, window)
+    gc = xlib.XCreateGC(display, window, 0, None)
+    n = 0
+    while True:
+        time.sleep(1)
+        xlib.XDrawPoint(display, window, gc, n % 247, 0)
+        xlib.XFlush(display)
+        n += 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
