@@ -81,13 +81,28 @@ void focusOnUse(HWND control, const ControlState& s) {
     if (takesFocus(s.kind) && GetFocus() != control) SetFocus(control);
 }
 
+// The entries the dropped list shows at once: a page for PgUp and PgDn.
+int listPage(const ControlState& s) {
+    int averageWidth = 0, lineHeight = 0;
+    dialogFontMetrics(&averageWidth, &lineHeight);
+    if (lineHeight <= 0) return 1;
+    return std::max(1, (s.listHeight - lineHeight - kComboFieldPadding) / lineHeight);
+}
+
 // The entry a list key moves to, or -1 for a key the list does not take.
+// No selection counts as a place just above the first entry.
 int listKeyTarget(const ControlState& s, WORD key) {
     const int last = static_cast<int>(s.items.size()) - 1;
     if (last < 0) return -1;
+    const int at = s.selection < 0 ? -1 : s.selection;
+    auto moved = [&](int by) { return std::max(0, std::min(at + by, last)); };
     switch (key) {
-    case VK_UP: return s.selection <= 0 ? 0 : s.selection - 1;
-    case VK_DOWN: return s.selection < 0 ? 0 : std::min(s.selection + 1, last);
+    case VK_UP:
+    case VK_LEFT: return moved(-1);
+    case VK_DOWN:
+    case VK_RIGHT: return moved(1);
+    case VK_PRIOR: return moved(-listPage(s));
+    case VK_NEXT: return moved(listPage(s));
     case VK_HOME: return 0;
     case VK_END: return last;
     default: return -1;

@@ -325,6 +325,14 @@ class Dialogs(GaugeTestCase):
         self.assertIn(dialog, self.gauge.windows())
         self.assertIn("SampleInterval=3", self.settings_after_close())
 
+    def test_arrow_and_page_keys_step_the_interval_list(self):
+        dialog = self.open("o")
+        # The interval box has the focus from the start; its dropped list
+        # shows two entries, so a page is two. From "1": "2", "4", then "3".
+        self.session.key("Right", "Next", "Left")
+        self.assertIn(dialog, self.gauge.windows())
+        self.assertIn("SampleInterval=3", self.settings_after_close())
+
     def test_two_about_boxes_show_the_picture_and_close_each_with_its_ok(self):
         first = self.open("a")
         second = self.open("a")

@@ -163,7 +163,12 @@ TEST_F(DialogKeysTest, ListKeysMoveTheSelectionAndNotifyOnlyAChange) {
         {-1, VK_DOWN, false, 0}, {-1, VK_UP, false, 0},    {2, VK_UP, false, 1},
         {2, VK_DOWN, false, 3},  {0, VK_UP, false, 0},     {3, VK_DOWN, false, 3},
         {2, VK_HOME, false, 0},  {1, VK_END, false, 3},    {0, VK_HOME, false, 0},
-        {-1, VK_END, false, 3},  {2, VK_LEFT, false, 2},   {2, VK_RIGHT, false, 2},
+        {-1, VK_END, false, 3},  {2, VK_LEFT, false, 1},   {2, VK_RIGHT, false, 3},
+        {0, VK_LEFT, false, 0},  {3, VK_RIGHT, false, 3},  {-1, VK_RIGHT, false, 0},
+        // The dropped list shows two of the four entries, so a page is two.
+        {0, VK_NEXT, false, 2},  {1, VK_NEXT, false, 3},   {3, VK_NEXT, false, 3},
+        {3, VK_PRIOR, false, 1}, {1, VK_PRIOR, false, 0},  {-1, VK_NEXT, false, 1},
+        {-1, VK_PRIOR, false, 0},
         {2, VK_F4, false, 2},    {2, VK_DOWN, true, 2},    {2, VK_SPACE, false, 2},
     };
     HWND dialog = Open("Control");
