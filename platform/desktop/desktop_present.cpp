@@ -39,6 +39,14 @@ void ServerPicture::forget() {
     shown_.clear();
 }
 
+template <typename Run>
+void ServerPicture::ringRuns(int x, int width, Run run) const {
+    const int at = (origin_ + x) % width_;
+    const int first = std::min(width, width_ - at);
+    run(at, x, first);
+    if (first < width) run(0, x + first, width - first);
+}
+
 void ServerPicture::put(const Surface& s, const PixelRect& r) {
     if (r.width <= 0 || r.height <= 0) return;
     XImage* image = XCreateImage(fl_display, fl_visual->visual, 24, ZPixmap, 0,
@@ -48,21 +56,17 @@ void ServerPicture::put(const Surface& s, const PixelRect& r) {
     if (!image) return;
     // The words are in this machine's order; Xlib swaps them if the server's differs.
     image->byte_order = LSBFirst;
-    const int at = (origin_ + r.x) % width_;
-    const int first = std::min(r.width, width_ - at);
-    XPutImage(fl_display, ring_, gc_, image, r.x, r.y, at, r.y, static_cast<unsigned>(first),
-              static_cast<unsigned>(r.height));
-    if (first < r.width) {
-        XPutImage(fl_display, ring_, gc_, image, r.x + first, r.y, 0, r.y,
-                  static_cast<unsigned>(r.width - first), static_cast<unsigned>(r.height));
-    }
+    ringRuns(r.x, r.width, [&](int ringX, int x, int width) {
+        XPutImage(fl_display, ring_, gc_, image, x, r.y, ringX, r.y, static_cast<unsigned>(width),
+                  static_cast<unsigned>(r.height));
+    });
     image->data = nullptr;   // the surface's, not the image's
     XDestroyImage(image);
 }
 
-void ServerPicture::update(const Surface& s) {
+PixelRect ServerPicture::update(const Surface& s) {
     const int w = s.width, h = s.height;
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0) return {0, 0, 0, 0};
     if (!ring_ || w != width_ || h != height_) {
         forget();
         ring_ = XCreatePixmap(fl_display, RootWindow(fl_display, fl_screen),
@@ -74,23 +78,26 @@ void ServerPicture::update(const Surface& s) {
         height_ = h;
         put(s, {0, 0, w, h});
         shown_ = s.pixels;
-        return;
+        return {0, 0, w, h};
     }
     const PictureChanges changes = findPictureChanges(s.pixels.data(), shown_.data(), w, h);
-    if (!changes.scroll && changes.count == 0) return;
+    if (changes.count == 0) return changes.changed;
     if (changes.scroll) origin_ = (origin_ + 1) % w;
     for (int i = 0; i < changes.count; ++i) put(s, changes.rects[i]);
     std::memcpy(shown_.data(), s.pixels.data(), shown_.size() * sizeof shown_[0]);
+    return changes.changed;
 }
 
-void ServerPicture::copyTo(Drawable target, int width, int height) {
+void ServerPicture::copyTo(Drawable target, const PixelRect& r) {
     if (!ring_ || !target) return;
-    const unsigned h = static_cast<unsigned>(std::min(height, height_));
-    const int w = std::min(width, width_);
-    // The ring from its origin on is the picture's left part.
-    const int left = std::min(w, width_ - origin_);
-    XCopyArea(fl_display, ring_, target, gc_, origin_, 0, static_cast<unsigned>(left), h, 0, 0);
-    if (left < w) XCopyArea(fl_display, ring_, target, gc_, 0, 0, static_cast<unsigned>(w - left), h, left, 0);
+    // Held to the picture: a window larger than it keeps the rest.
+    const int x = std::max(0, r.x), y = std::max(0, r.y);
+    const int right = std::min(width_, r.x + r.width), bottom = std::min(height_, r.y + r.height);
+    if (x >= right || y >= bottom) return;
+    ringRuns(x, right - x, [&](int ringX, int at, int width) {
+        XCopyArea(fl_display, ring_, target, gc_, ringX, y, static_cast<unsigned>(width),
+                  static_cast<unsigned>(bottom - y), at, y);
+    });
 }
 
 }  // namespace desk

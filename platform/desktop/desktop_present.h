@@ -1,7 +1,8 @@
 // The gauge's picture kept on the server, in a pixmap used as a ring of
 // columns: a graph that moved one column left only moves the ring's
-// origin, so a tick sends the new columns and has the server copy the
-// ring to the window in two plain (non-overlapping) blocks.
+// origin, so a tick sends the new columns, and the server copies into
+// the window only the part that differs from what it showed, from the
+// ring, in at most two plain (non-overlapping) blocks.
 #pragma once
 
 #include <cstdint>
@@ -19,14 +20,19 @@ public:
     // False when the display's pixels are not the surface's 0x00RRGGBB
     // words; the caller then draws through FLTK.
     static bool usable();
-    // Brings the server's copy up to date with the surface.
-    void update(const Surface& s);
-    // Copies the picture onto a drawable (a window) at (0, 0).
-    void copyTo(Drawable target, int width, int height);
+    // Brings the server's copy up to date with the surface; returns the
+    // part of the picture that differs from what it held (all of a new one).
+    PixelRect update(const Surface& s);
+    // Copies that part of the picture onto a drawable (a window), in place.
+    void copyTo(Drawable target, const PixelRect& r);
     void forget();
 
 private:
-    // A rectangle of the surface into the ring, split where it wraps.
+    // The ring's columns for the picture's columns x .. x + width - 1: one
+    // or two runs, as (ring column, picture column, width).
+    template <typename Run>
+    void ringRuns(int x, int width, Run run) const;
+    // A rectangle of the surface into the ring.
     void put(const Surface& s, const PixelRect& r);
 
     Pixmap ring_ = 0;

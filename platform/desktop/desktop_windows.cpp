@@ -61,8 +61,7 @@ public:
             redraw();
             return;
         }
-        picture_.update(*s);
-        picture_.copyTo(fl_xid(this), w(), h());
+        picture_.copyTo(fl_xid(this), picture_.update(*s));
         // Not flushed here: the next check of the queue (within a
         // millisecond) sends it with the new title, in one write.
     }
@@ -79,7 +78,7 @@ public:
         const Surface* s = coreWindowSurface(hwnd_);
         if (s && s->width == w() && s->height == h() && fl_window == fl_xid(this) && usesPicture()) {
             picture_.update(*s);
-            picture_.copyTo(fl_window, w(), h());
+            picture_.copyTo(fl_window, {0, 0, w(), h()});
             return;
         }
         const int cw = s ? std::min(s->width, w()) : 0;

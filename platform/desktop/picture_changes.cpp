@@ -44,6 +44,23 @@ int lastDifference(const uint32_t* a, const uint32_t* b, int n) {
 PictureChanges findPictureChanges(const uint32_t* now, const uint32_t* old, int w, int h) {
     PictureChanges changes;
     if (w <= 0 || h <= 0) return changes;
+
+    // In place: the extent of the pixels that differ.
+    int top = 0, bottom = h - 1;
+    while (top < h && same(now + static_cast<size_t>(top) * w, old + static_cast<size_t>(top) * w, w)) ++top;
+    if (top == h) return changes;   // unchanged
+    while (same(now + static_cast<size_t>(bottom) * w, old + static_cast<size_t>(bottom) * w, w)) --bottom;
+    int left = w, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const uint32_t* a = now + static_cast<size_t>(y) * w;
+        const uint32_t* b = old + static_cast<size_t>(y) * w;
+        left = std::min(left, firstDifference(a, b, left));
+        if (left < w)
+            right = std::max(right, right + 1 + lastDifference(a + right + 1, b + right + 1, w - right - 1));
+    }
+    changes.changed = {left, top, right - left + 1, bottom - top + 1};
+    const long inPlace = static_cast<long>(changes.changed.width) * changes.changed.height;
+
     // Moved one column left: columns 1 .. kept - 1 are the old ones moved.
     // Column 0 is compared on its own, since a line graph's leftmost
     // column is drawn differently (its stroke toward a sample off the
@@ -56,36 +73,14 @@ PictureChanges findPictureChanges(const uint32_t* now, const uint32_t* old, int 
         kept = std::min(kept, 1 + firstDifference(a + 1, b + 2, kept - 1));
         if (a[0] != b[1]) firstColumn = true;
     }
-    long scrolled = -1;
-    if (w >= 3 && kept > 1) scrolled = static_cast<long>(w - kept) * h + (firstColumn ? h : 0);
+    const long scrolled = w >= 3 && kept > 1 ? static_cast<long>(w - kept) * h + (firstColumn ? h : 0) : -1;
 
-    // In place: the changed rows' extent, given up once it is no smaller
-    // than the scroll's.
-    int top = 0, bottom = h - 1;
-    while (top < h && same(now + static_cast<size_t>(top) * w, old + static_cast<size_t>(top) * w, w)) ++top;
-    if (top == h) return changes;   // unchanged
-    while (same(now + static_cast<size_t>(bottom) * w, old + static_cast<size_t>(bottom) * w, w)) --bottom;
-    int left = w, right = -1;
-    bool scroll = false;
-    for (int y = top; y <= bottom; ++y) {
-        const uint32_t* a = now + static_cast<size_t>(y) * w;
-        const uint32_t* b = old + static_cast<size_t>(y) * w;
-        left = std::min(left, firstDifference(a, b, left));
-        if (left < w)
-            right = std::max(right, right + 1 + lastDifference(a + right + 1, b + right + 1, w - right - 1));
-        if (scrolled > 0 && static_cast<long>(right - left + 1) * (bottom - top + 1) >= scrolled) {
-            scroll = true;
-            break;
-        }
-    }
-    if (!scroll) scroll = scrolled > 0 && scrolled < static_cast<long>(right - left + 1) * (bottom - top + 1);
-
-    if (scroll) {
+    if (scrolled > 0 && scrolled < inPlace) {
         changes.scroll = true;
         if (firstColumn) changes.rects[changes.count++] = {0, 0, 1, h};
         changes.rects[changes.count++] = {kept, 0, w - kept, h};
     } else {
-        changes.rects[changes.count++] = {left, top, right - left + 1, bottom - top + 1};
+        changes.rects[changes.count++] = changes.changed;
     }
     return changes;
 }

@@ -14,11 +14,15 @@ struct PixelRect {
 };
 
 struct PictureChanges {
-    // First move the columns 1 .. width - 1 one to the left.
+    // To make a copy of `old` into `now`: first move the columns
+    // 1 .. width - 1 one to the left,
     bool scroll = false;
-    // Then send these rectangles of `now`.
+    // then send these rectangles of `now`.
     int count = 0;
     PixelRect rects[2];
+    // Where `now` differs from `old` in place: all a window showing `old`
+    // needs of a full copy of `now` (empty when nothing changed).
+    PixelRect changed{0, 0, 0, 0};
 };
 
 // Both pictures are width x height words, row after row.

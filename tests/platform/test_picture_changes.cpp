@@ -3,6 +3,7 @@
 // and a gauge tick must cost a scroll and a few columns, not the picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -36,6 +37,29 @@ Picture Apply(const Picture& old, const Picture& now, int w, int h, const Pictur
                 shown[static_cast<size_t>(y) * w + x] = now[static_cast<size_t>(y) * w + x];
     }
     return shown;
+}
+
+// `changed` is the tightest box around the pixels that differ in place.
+void ExpectChangedBox(const Picture& old, const Picture& now, int w, int h, const PictureChanges& c) {
+    const plat::desk::PixelRect& r = c.changed;
+    int top = h, bottom = -1, left = w, right = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (old[static_cast<size_t>(y) * w + x] != now[static_cast<size_t>(y) * w + x]) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    if (bottom < 0) {
+        EXPECT_EQ(static_cast<long>(r.width) * r.height, 0) << "nothing changed";
+        EXPECT_EQ(c.count, 0);
+        return;
+    }
+    EXPECT_EQ(r.x, left);
+    EXPECT_EQ(r.y, top);
+    EXPECT_EQ(r.x + r.width - 1, right);
+    EXPECT_EQ(r.y + r.height - 1, bottom);
 }
 
 long Sent(const PictureChanges& c) {
@@ -81,6 +105,7 @@ TEST(PictureChanges, SmallCases) {
         EXPECT_EQ(changes.scroll, c.scroll);
         EXPECT_EQ(Sent(changes), c.sent);
         EXPECT_EQ(Apply(old, now, w, h, changes), now);
+        ExpectChangedBox(old, now, w, h, changes);
     }
 }
 
@@ -99,6 +124,7 @@ TEST(PictureChanges, AnyChangeIsCarriedOverExactly) {
         SCOPED_TRACE(testing::Message() << "round " << round << ", " << w << " x " << h);
         const PictureChanges changes = findPictureChanges(now.data(), old.data(), w, h);
         EXPECT_EQ(Apply(old, now, w, h, changes), now);
+        ExpectChangedBox(old, now, w, h, changes);
         EXPECT_LE(Sent(changes), static_cast<long>(w) * h);
     }
 }
@@ -129,6 +155,7 @@ TEST(PictureChanges, AGaugeTickIsAScrollAndAFewColumns) {
             const PictureChanges changes = findPictureChanges(after.data(), before.data(), w, h);
             SCOPED_TRACE(testing::Message() << "tick " << tick);
             EXPECT_EQ(Apply(before, after, w, h, changes), after);
+            ExpectChangedBox(before, after, w, h, changes);
             // Until the varied samples fill the picture, sending the
             // changed columns in place can be the cheaper way.
             if (tick > w) {
@@ -138,6 +165,41 @@ TEST(PictureChanges, AGaugeTickIsAScrollAndAFewColumns) {
                 EXPECT_LE(Sent(changes), 3L * h);
             }
         }
+    }
+}
+
+// A steady processor draws a flat trace; a small dip in it moves left
+// tick by tick, and the window needs only the rows around it.
+TEST(PictureChanges, AQuietGraphAsksTheWindowForAThinBand) {
+    harness::StartClean();
+    const int w = 120, h = 100;
+    HWND window = harness::PlainWindow(w, h);
+    ResetHistory();
+    RescaleHistory(window);
+    auto picture = [&] {
+        Picture p(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) p[static_cast<size_t>(y) * w + x] = plat_test::WindowPixel(window, x, y);
+        return p;
+    };
+    auto tick = [&](uint32_t passes) {
+        IdleCount = passes;
+        plat_test::AdvanceClockMs(1000);
+        TakeSample(window);
+    };
+    tick(1000);   // the peak
+    for (int i = 0; i < w + 2; ++i) tick(900);
+    tick(850);   // a small dip, five rows
+    for (int i = 0; i < 10; ++i) {
+        const Picture before = picture();
+        tick(900);
+        const Picture after = picture();
+        const PictureChanges changes = findPictureChanges(after.data(), before.data(), w, h);
+        SCOPED_TRACE(testing::Message() << "tick " << i);
+        ExpectChangedBox(before, after, w, h, changes);
+        EXPECT_LE(Sent(changes), 2L * h);
+        EXPECT_GT(changes.changed.height, 0);
+        EXPECT_LE(changes.changed.height, 8);
     }
 }
 
