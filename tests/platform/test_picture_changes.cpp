@@ -62,6 +62,14 @@ void ExpectChangedBox(const Picture& old, const Picture& now, int w, int h, cons
     EXPECT_EQ(r.y + r.height - 1, bottom);
 }
 
+// The window's client area as the painter left it.
+Picture ClientPicture(HWND window, int w, int h) {
+    Picture p(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) p[static_cast<size_t>(y) * w + x] = plat_test::WindowPixel(window, x, y);
+    return p;
+}
+
 long Sent(const PictureChanges& c) {
     long area = 0;
     for (int i = 0; i < c.count; ++i) area += static_cast<long>(c.rects[i].width) * c.rects[i].height;
@@ -140,18 +148,12 @@ TEST(PictureChanges, AGaugeTickIsAScrollAndAFewColumns) {
         ResetHistory();
         RescaleHistory(window);
         std::mt19937 random(11);
-        auto picture = [&] {
-            Picture p(static_cast<size_t>(w) * h);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) p[static_cast<size_t>(y) * w + x] = plat_test::WindowPixel(window, x, y);
-            return p;
-        };
         for (int tick = 0; tick < 300; ++tick) {
-            const Picture before = picture();
+            const Picture before = ClientPicture(window, w, h);
             IdleCount = 1000 + random() % 1000;
             plat_test::AdvanceClockMs(1000);
             TakeSample(window);
-            const Picture after = picture();
+            const Picture after = ClientPicture(window, w, h);
             const PictureChanges changes = findPictureChanges(after.data(), before.data(), w, h);
             SCOPED_TRACE(testing::Message() << "tick " << tick);
             EXPECT_EQ(Apply(before, after, w, h, changes), after);
@@ -176,12 +178,6 @@ TEST(PictureChanges, AQuietGraphAsksTheWindowForAThinBand) {
     HWND window = harness::PlainWindow(w, h);
     ResetHistory();
     RescaleHistory(window);
-    auto picture = [&] {
-        Picture p(static_cast<size_t>(w) * h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) p[static_cast<size_t>(y) * w + x] = plat_test::WindowPixel(window, x, y);
-        return p;
-    };
     auto tick = [&](uint32_t passes) {
         IdleCount = passes;
         plat_test::AdvanceClockMs(1000);
@@ -191,9 +187,9 @@ TEST(PictureChanges, AQuietGraphAsksTheWindowForAThinBand) {
     for (int i = 0; i < w + 2; ++i) tick(900);
     tick(850);   // a small dip, five rows
     for (int i = 0; i < 10; ++i) {
-        const Picture before = picture();
+        const Picture before = ClientPicture(window, w, h);
         tick(900);
-        const Picture after = picture();
+        const Picture after = ClientPicture(window, w, h);
         const PictureChanges changes = findPictureChanges(after.data(), before.data(), w, h);
         SCOPED_TRACE(testing::Message() << "tick " << i);
         ExpectChangedBox(before, after, w, h, changes);
