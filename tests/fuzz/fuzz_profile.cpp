@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "platform/core/names.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -44,16 +44,8 @@ Reading readKey(const char* section, const char* key) {
     return {a == b, a};
 }
 
-bool sameName(const std::string& a, const char* b) {
-    if (a.size() != strlen(b)) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
+// Section and key names match as the reader matches them.
+using plat::sameNameIgnoringCase;
 
 std::string trimmed(std::string s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.erase(0, 1);
@@ -112,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Reads see the writes before they reach the disk, and after.
     for (int round = 0; round < 2; ++round) {
         if (GetPrivateProfileInt("Controls", "SampleInterval", 0, g_file.c_str()) != expected &&
-            !(ownWritten && sameName(ownSection, "Controls") &&
-              sameName(ownKey, "SampleInterval")))
+            !(ownWritten && sameNameIgnoringCase(ownSection, "Controls") &&
+              sameNameIgnoringCase(ownKey, "SampleInterval")))
             abort();
         if (ownWritten &&
             GetPrivateProfileInt(section.c_str(), key.c_str(), 0, g_file.c_str()) !=
@@ -124,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (size_t i = 0; i < watched; ++i) {
         const Key& k = kWatched[i];
-        if (sameName("Controls", k.section) && sameName("SampleInterval", k.key)) continue;
-        if (ownWritten && sameName(ownSection, k.section) && sameName(ownKey, k.key)) continue;
+        if (sameNameIgnoringCase("Controls", k.section) && sameNameIgnoringCase("SampleInterval", k.key)) continue;
+        if (ownWritten && sameNameIgnoringCase(ownSection, k.section) && sameNameIgnoringCase(ownKey, k.key)) continue;
         if (!(readKey(k.section, k.key) == before[i])) abort();
     }
     return 0;
