@@ -11,13 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "bench/bench_clock.h"
 
-int64_t nanos(clockid_t clock) {
-    timespec ts;
-    clock_gettime(clock, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
+namespace {
 
 void sleepUntil(int64_t monotonicNs) {
     timespec ts;

@@ -15,17 +15,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_clock.h"
+
 namespace {
 
 volatile sig_atomic_t g_done = 0;
 
 void onAlarm(int) { g_done = 1; }
 
-double seconds() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
+double seconds() { return nanos(CLOCK_MONOTONIC) / 1e9; }
 
 }  // namespace
 

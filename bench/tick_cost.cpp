@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_clock.h"
 #include "history/history_ring.h"
 #include "history/sampler.h"
 #include "platform/core/backend.h"
@@ -25,12 +26,6 @@
 #include "shell/shell.h"
 
 namespace {
-
-int64_t nanos(clockid_t clock) {
-    timespec ts;
-    clock_gettime(clock, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 void pauseMs(double ms) {
     if (ms <= 0) return;
