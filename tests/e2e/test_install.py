@@ -127,8 +127,9 @@ class Install(unittest.TestCase):
     def test_the_debian_package_holds_the_same_files(self):
         out = tempfile.mkdtemp(prefix="wexa-deb-")
         self.addCleanup(shutil.rmtree, out, True)
-        subprocess.run(["cpack", "-G", "DEB", "-B", out], cwd=build_folder(), check=True,
-                       capture_output=True, timeout=600)
+        packed = subprocess.run(["cpack", "-G", "DEB", "-B", out], cwd=build_folder(),
+                                capture_output=True, timeout=600)
+        self.assertEqual(packed.returncode, 0, packed.stdout.decode() + packed.stderr.decode())
         debs = [n for n in os.listdir(out) if n.endswith(".deb")]
         self.assertEqual(len(debs), 1, debs)
         deb = os.path.join(out, debs[0])
