@@ -436,4 +436,32 @@ TEST_F(FirstCopy, TheMessageCheckAnswersWithoutWaiting) {
     close(silent);
 }
 
+// A popup menu held open runs no message check; its own loop answers, a
+// list and a focus request alike.
+TEST_F(FirstCopy, AnOpenPopupMenuAnswersALaterCopy) {
+    ClaimFirst();
+    const HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, 100, "&Item");
+    std::atomic<bool> done{false};
+    rv::Answer listed = rv::Answer::NoCopy, focused = rv::Answer::NoCopy;
+    std::thread client([&] {
+        rv::Listing listing;
+        listed = rv::askList(place_, &listing, 5000);
+        focused = rv::askFocus(place_, dialog_, 5000);
+        done = true;
+    });
+    int passes = 0;
+    plat_test::HoldNextPopup([&] {
+        ++passes;
+        usleep(1000);
+        return !done && passes < 5000;
+    });
+    TrackPopupMenu(menu, 0, 10, 10, 0, main_, nullptr);
+    client.join();
+    EXPECT_EQ(listed, rv::Answer::Ok);
+    EXPECT_EQ(focused, rv::Answer::Ok);
+    EXPECT_EQ(GetFocus(), dialog_);
+    DestroyMenu(menu);
+}
+
 }  // namespace
