@@ -7,7 +7,6 @@
 #include "platform/core/backend.h"
 #include "platform/core/core_service.h"
 #include "platform/core/instance_rendezvous.h"
-#include "platform/core/user_state.h"
 #include "platform/user.h"
 
 namespace {
