@@ -12,6 +12,7 @@ import tempfile
 import time
 import unittest
 
+from test_dialogs import UNITS, Units
 from test_load import newest_rows
 from wexa_e2e import Gauge, GaugeTestCase, new_popups, wait_for
 
@@ -98,13 +99,24 @@ class HeldOpen(GaugeTestCase):
         # Off the gauge, so that its graph shows.
         self.session.run(["xdotool", "windowmove", "--sync", str(dialog), "300", "300"])
         wait_for(lambda: self.session.client_geometry(dialog)[:2] == (300, 300), "the dialog moved")
-        wait_for(self.newest_idle, "an idle spell before the list opens")
-        # F4 drops the list that has the focus: the interval's, the first.
-        self.session.activate(dialog)
-        self.session.key("F4")
-        new_popups(self.session, self.base, 1)
-        self.expect_ticks_under_the_popup()
-        self.assertTrue(viewable(dialog), "the dialog stays")
+        # The interval's list, the first, has the focus: F4 drops it, and so
+        # does a click on it (a loop of its own inside the click).
+        _, _, w, h = self.session.client_geometry(dialog)
+        left, top, right, bottom = Units((w, h), UNITS["WEXA Controls"]).rect(93, 18, 87, 12)
+        openers = {
+            "F4": lambda: self.session.key("F4"),
+            "click": lambda: self.session.click(300 + (left + right) // 2, 300 + (top + bottom) // 2),
+        }
+        for name, drop in openers.items():
+            with self.subTest(opened_by=name):
+                wait_for(self.newest_idle, "an idle spell before the list opens")
+                self.assertEqual(self.session.client_geometry(dialog)[:2], (300, 300),
+                                 "the dialog stays where the window manager moved it")
+                self.session.activate(dialog)
+                drop()
+                new_popups(self.session, self.base, 1)
+                self.expect_ticks_under_the_popup()
+                self.assertTrue(viewable(dialog), "the dialog stays")
 
     def saved_placement(self):
         match = PLACEMENT.search(self.gauge.settings())
