@@ -82,6 +82,13 @@ void UserPlaceWindow(HWND hwnd, int left, int top, int width, int height);
 // A right click, Shift+F10 or Menu key opens the system menu; this picks
 // the item with the given command id from the popup that opens next.
 void ChooseFromNextPopup(UINT commandId);
+// Holds the next popup menu or drop-down list open, as a person looking at
+// it would: each pass of its loop serves the core (the due ticks are
+// dispatched) and then calls hook, which may advance the clock or choose
+// (ChooseFromNextPopup); it returns false to close the popup. A message box
+// opened meanwhile closes the popup with nothing chosen.
+void HoldNextPopup(std::function<bool()> hook);
+bool PopupOpen();
 // Client-area pixel as 0x00RRGGBB; 0xFFFFFFFF outside.
 uint32_t WindowPixel(HWND hwnd, int x, int y);
 

@@ -40,7 +40,8 @@ public:
     // Turns pending input into core events (see "Events" below). Never
     // blocks; called on every empty PeekMessage, so it must be cheap.
     virtual void poll() = 0;
-    // Blocks for at most timeoutMs or until input arrives; modal loops only.
+    // Blocks for at most timeoutMs (-1: no limit) or until input, a signal
+    // or a later copy arrives; modal loops only.
     virtual void wait(int timeoutMs) = 0;
     // Lets other ready tasks run, once per empty PeekMessage.
     virtual void yield() = 0;
@@ -70,7 +71,8 @@ public:
     virtual void beginSize(HWND hwnd) = 0;
 
     // Shows menu as a popup at screen (x, y), modal; returns the chosen
-    // command id, 0 when dismissed.
+    // command id, 0 when dismissed. Its loop serves the core meanwhile, as
+    // a dropped list's does (serveCore).
     virtual UINT trackPopupMenu(HMENU menu, HWND owner, int x, int y) = 0;
 
     // A message box window (its text, caption and icon type are in the core).

@@ -423,6 +423,10 @@ void serveNow() {
     s.serving = false;
 }
 
+int listeningDescriptor() { return server().listenFd; }
+
+bool requestsPending() { return !server().pending.empty(); }
+
 void release() {
     Server& s = server();
     for (Pending& p : s.pending) close(p.fd);

@@ -66,6 +66,10 @@ Answer askFocus(const Place& place, HWND hwnd, int timeoutMs);
 // waits, never blocking. serve() looks at most every 20 ms.
 void serve();
 void serveNow();
+// The socket a waiting loop must wake for (-1 when not listening), and
+// whether a later copy's request is still half read.
+int listeningDescriptor();
+bool requestsPending();
 // Stops listening, removes the socket and frees the lock.
 void release();
 

@@ -290,6 +290,10 @@ bool flushFile(const std::string& fileName) {
     if (owed == p.pending.end() || owed->second.empty()) return true;
 
     const std::string path = writeTarget(fileName);
+    // A file its user may not write (one made read-only to keep its
+    // settings) is left alone: the rename would replace it all the same.
+    // The effective ids decide, so root may, as with any file.
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return false;
     std::string bytes;
     // A file we cannot read is not overwritten: it may hold what we would lose.
     if (readFile(path, &bytes) == ReadResult::Failed) return false;

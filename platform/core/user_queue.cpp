@@ -2,8 +2,8 @@
 // timer messages made only when nothing else waits.
 #include <cstdlib>
 
+#include "platform/core/core_service.h"
 #include "platform/core/events.h"
-#include "platform/core/instance_rendezvous.h"
 #include "platform/core/user_state.h"
 
 namespace plat {
@@ -114,7 +114,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
     // What the display or a later copy brings now is taken at the next
     // check, so an empty pass looks at the queue once.
     backend().poll();
-    rendezvous::serve();
+    serveCore(ServeFrom::MessageCheck);
     if (!(removeFlags & PM_NOYIELD)) backend().yield();
     if (g_endSessionRequested) coreEndSession();
     return FALSE;
@@ -129,9 +129,9 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
         if (nextMessage(msg, hwnd, filterMin, filterMax, true)) return msg->message != WM_QUIT;
         flushSurfaces();
         backend().poll();
-        rendezvous::serve();
+        serveCore(ServeFrom::MessageCheck);
         if (nextMessage(msg, hwnd, filterMin, filterMax, true)) return msg->message != WM_QUIT;
-        backend().wait(msUntilNextTimer(backend().nowMs()));
+        backend().wait(msUntilCoreService(backend().nowMs()));
     }
 }
 

@@ -14,8 +14,8 @@
 
 namespace plat {
 
-// Set by the entry's SIGTERM/SIGHUP handler; the loop ends the session when
-// it sees it, since a handler may do nothing else.
+// Set by the entry's SIGTERM/SIGHUP handler (requestEndSession); the loop
+// ends the session when it sees it, since a handler may do nothing else.
 extern volatile std::sig_atomic_t g_endSessionRequested;
 
 struct WindowClassRec {

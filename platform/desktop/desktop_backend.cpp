@@ -47,6 +47,7 @@ public:
         fl_open_display(display);
         XSetIOErrorHandler(onDisplayLost);
         Fl::add_system_handler(onXEvent, nullptr);
+        watchCoreWakeDescriptors();
         probeFrameExtents();
         // Not being able to lower the priority or pin is no reason to stop:
         // the gauge then shows the whole machine's share, less exactly.
@@ -70,7 +71,9 @@ public:
 
     void wait(int timeoutMs) override {
         if (displayGone()) return;
-        // -1: no timer runs, so only input can end the wait.
+        ServingLoop serving(ServeFrom::Wake);
+        // -1: no timer runs, so only input, a signal or a later copy can
+        // end the wait.
         Fl::wait(timeoutMs < 0 ? 1e6 : timeoutMs / 1000.0);
         lastCheck_ = coarseMonotonicMs();
     }

@@ -21,6 +21,7 @@
 #include "platform/core/dialog_view.h"
 #include "platform/core/events.h"
 #include "platform/desktop/desktop_dialogs.h"
+#include "platform/desktop/desktop_state.h"
 #include "platform/user.h"
 
 namespace plat {
@@ -264,14 +265,21 @@ public:
     ListChoice(int x, int y, int w, int h) : Fl_Choice(x, y, w, h) {}
 
     int handle(int event) override {
-        if (event == FL_PUSH) pressed(this);
+        if (event != FL_PUSH) return Fl_Choice::handle(event);
+        pressed(this);
+        // The click's list runs inside; the core is served meanwhile.
+        ServingLoop serving(ServeFrom::BackendLoop);
         return Fl_Choice::handle(event);
     }
 
     // Opens the list as a click would; a choice goes the click's way.
     void drop() {
         if (texts_.empty()) return;
-        const Fl_Menu_Item* v = menu()->pulldown(x(), y(), w(), h(), mvalue(), this);
+        const Fl_Menu_Item* v = nullptr;
+        {
+            ServingLoop serving(ServeFrom::BackendLoop);
+            v = menu()->pulldown(x(), y(), w(), h(), mvalue(), this);
+        }
         if (!v || v->submenu()) return;
         picked(v);
     }

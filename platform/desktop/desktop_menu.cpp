@@ -81,7 +81,12 @@ UINT popupMenu(HMENU menu, HWND, int x, int y) {
     // FLTK places a popup relative to the window of the latest event.
     const int rx = x - (Fl::event_x_root() - Fl::event_x());
     const int ry = y - (Fl::event_y_root() - Fl::event_y());
-    const Fl_Menu_Item* chosen = array.items.data()->popup(rx, ry);
+    const Fl_Menu_Item* chosen = nullptr;
+    {
+        // Ticks, the end of the session and a later copy go on meanwhile.
+        ServingLoop serving(ServeFrom::BackendLoop);
+        chosen = array.items.data()->popup(rx, ry);
+    }
     if (!chosen || chosen->submenu() || !chosen->active()) return 0;
     return static_cast<UINT>(reinterpret_cast<uintptr_t>(chosen->user_data_));
 }

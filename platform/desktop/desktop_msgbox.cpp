@@ -71,6 +71,8 @@ void onClose(Fl_Widget* window, void*) { answer(static_cast<BoxWindow*>(window))
 
 void openMessageBox(HWND box) {
     if (displayGone() || g_boxes.count(box)) return;
+    // A tick inside a popup may open the box; the popup would keep its input.
+    closeOpenPopups();
     std::string text, caption;
     UINT type = 0;
     coreMessageBoxInfo(box, &text, &type);

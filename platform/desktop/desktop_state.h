@@ -10,6 +10,7 @@
 #include <FL/x.H>
 
 #include "platform/core/backend.h"
+#include "platform/core/core_service.h"
 
 namespace plat {
 namespace desk {
@@ -86,6 +87,22 @@ int onXEvent(void* event, void* data);
 UINT popupMenu(HMENU menu, HWND owner, int x, int y);
 void openMessageBox(HWND box);
 void closeMessageBox(HWND box);
+
+// ---- Serving the core from FLTK's loops (desktop_serve.cpp) ---------------
+// Lets the signal pipe and the rendezvous socket wake any of FLTK's waits.
+void watchCoreWakeDescriptors();
+// Held while FLTK runs a loop of its own (a popup, a list) or the backend
+// waits: the core is served inside it, as from says.
+class ServingLoop {
+public:
+    explicit ServingLoop(ServeFrom from);
+    ~ServingLoop();
+    ServingLoop(const ServingLoop&) = delete;
+    ServingLoop& operator=(const ServingLoop&) = delete;
+};
+// A message box opens: an open popup or list closes, so the box can take
+// the pointer and the keys.
+void closeOpenPopups();
 
 // ---- Process scheduling (desktop_scheduling.cpp) -------------------------
 // Idle class and the first processor of the start-up affinity mask; what

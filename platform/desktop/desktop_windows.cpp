@@ -537,6 +537,9 @@ void presentSurface(HWND hwnd) {
 void focusWindow(HWND hwnd) {
     Mirror* m = mirrorAbove(hwnd);
     if (!m || !m->mapped || displayGone()) return;
+    // An open popup holds the keyboard and the pointer: it gives way, as
+    // it would to a click elsewhere.
+    closeOpenPopups();
     Fl_Widget* focus = Fl::focus();
     if (focus && (focus == m->fl || focus->window() == m->fl)) return;
     // The window manager restores an icon it activates; a minimised window

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "platform/core/backend.h"
+#include "platform/core/core_service.h"
 #include "platform/core/instance_rendezvous.h"
-#include "platform/core/user_state.h"
 #include "platform/user.h"
 
 namespace {
 
-// Only the flag: the loop ends the session where it is safe to.
-void onEndSignal(int) { plat::g_endSessionRequested = 1; }
+// Only the flag and a wake-up: the loop ends the session where it is safe to.
+void onEndSignal(int) { plat::requestEndSession(); }
 
 }  // namespace
 

@@ -1,11 +1,33 @@
 // The backend for tests: no display, a clock that moves only when a test
 // moves it, and hooks where a person would act.
+#include "platform/core/core_service.h"
 #include "platform/core/events.h"
 #include "platform/headless/headless_state.h"
 #include "platform/user.h"
 
 namespace plat {
 namespace {
+
+// Stops a hook that never lets go of its popup.
+constexpr int kMaxHeldPasses = 1000000;
+
+// A popup or list held open by a test: the loop serves the core as the
+// desktop's popup loop does, and the hook stands for the person looking
+// at it. False when it ended because a message box took over.
+bool holdPopup() {
+    HeadlessState& h = headless();
+    auto hook = std::move(h.popupHold);
+    h.popupHold = nullptr;
+    h.popupOpen = true;
+    h.popupCancelled = false;
+    for (int pass = 0; pass < kMaxHeldPasses; ++pass) {
+        serveCore(ServeFrom::BackendLoop);
+        if (headless().popupCancelled || !hook() || headless().popupCancelled) break;
+    }
+    HeadlessState& after = headless();
+    after.popupOpen = false;
+    return !after.popupCancelled;
+}
 
 class HeadlessBackend : public Backend {
 public:
@@ -53,11 +75,18 @@ public:
     void windowSurfaceChanged(HWND) override {}
     void controlChanged(HWND) override {}
     void setFocus(HWND) override {}
+    void dropComboList(HWND) override {
+        if (headless().popupHold) holdPopup();
+    }
     void beginMove(HWND) override {}
     void beginSize(HWND) override {}
 
     // The item a test chose, if the popup offers it and it can be chosen.
     UINT trackPopupMenu(HMENU menu, HWND, int, int) override {
+        if (headless().popupHold && !holdPopup()) {
+            headless().popupChoiceSet = false;
+            return 0;
+        }
         HeadlessState& h = headless();
         if (!h.popupChoiceSet) return 0;
         h.popupChoiceSet = false;
@@ -75,6 +104,8 @@ public:
         record.ownerVisible = record.owner && IsWindowVisible(record.owner);
         h.boxes.push_back(record);
         h.openBoxes.push_back(box);
+        // The popup gives way, so the box can take the input.
+        if (h.popupOpen) h.popupCancelled = true;
         if (!h.modalHook) coreMessageBoxDismissed(box, IDOK);
     }
 

@@ -23,6 +23,10 @@ struct HeadlessState {
     std::vector<HWND> openBoxes;   // innermost last
     bool popupChoiceSet = false;
     UINT popupChoice = 0;
+    // The next popup or list is held open while this returns true.
+    std::function<bool()> popupHold;
+    bool popupOpen = false;
+    bool popupCancelled = false;   // a message box opened while it was open
 };
 
 HeadlessState& headless();

@@ -95,6 +95,9 @@ void ChooseFromNextPopup(UINT commandId) {
     headless().popupChoice = commandId;
 }
 
+void HoldNextPopup(std::function<bool()> hook) { headless().popupHold = std::move(hook); }
+bool PopupOpen() { return headless().popupOpen; }
+
 uint32_t WindowPixel(HWND hwnd, int x, int y) {
     const plat::Surface* s = plat::windowSurface(hwnd);
     if (!s || x < 0 || y < 0 || x >= s->width || y >= s->height) return 0xFFFFFFFF;

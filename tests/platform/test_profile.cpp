@@ -1,7 +1,9 @@
 // Profile files: what the reader makes of a file's text, what the writer
 // leaves on disk, and that a flush never leaves a broken file.
 #include <dirent.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -285,6 +287,72 @@ TEST_F(ProfileTest, FlushKeepsTheFilesModeAndItsSymbolicLink) {
     EXPECT_EQ(ReadWholeFile(target), "[C]\nA=2\n");
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+constexpr uid_t kNobody = 65534;
+
+// A flush made as a user who is not root: by this process when it is not
+// root, else by a child that has become nobody. 1 when it succeeded, 0
+// when it failed, -1 when no such user could be had.
+int FlushAsNormalUser(const std::string& file) {
+    if (geteuid() != 0) return WritePrivateProfileString(nullptr, nullptr, nullptr, file.c_str()) ? 1 : 0;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+        _exit(WritePrivateProfileString(nullptr, nullptr, nullptr, file.c_str()) ? 1 : 0);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status) == 2 ? -1 : WEXITSTATUS(status);
+}
+
+// A file that its user may not write is never replaced, although the
+// folder would let a rename do it: the flush fails, as a write would.
+TEST_F(ProfileTest, AFileItsUserMayNotWriteIsNotReplaced) {
+    const bool root = geteuid() == 0;
+    // Open to everyone, so the rename over the file would succeed.
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool ownedByAnother;   // by root, while nobody flushes
+    };
+    const Case cases[] = {
+        {"made read-only by its owner", 0444, false},
+        {"owner-only write, another user's", 0644, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.ownedByAnother && !root) continue;   // needs root to set up
+        std::remove(file_.c_str());
+        WriteWholeFile(file_, "[C]\nA=1\n");
+        if (root && !c.ownedByAnother) {
+            ASSERT_EQ(chown(file_.c_str(), kNobody, kNobody), 0);
+        }
+        ASSERT_EQ(chmod(file_.c_str(), c.mode), 0);
+        ASSERT_TRUE(Write("C", "A", "2"));
+        const int flushed = FlushAsNormalUser(file_);
+        if (flushed < 0) {
+            GTEST_SKIP() << "no user other than root to flush as";
+        }
+        EXPECT_EQ(flushed, 0);
+        EXPECT_EQ(ReadWholeFile(file_), "[C]\nA=1\n");
+        EXPECT_EQ(Entries(), std::vector<std::string>{"wexa.INI"}) << "no temporary file is left";
+        struct stat info;
+        ASSERT_EQ(stat(file_.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        plat_test::Reset();
+    }
+}
+
+// Root may write any file, so root's flush replaces a read-only one.
+TEST_F(ProfileTest, RootReplacesAReadOnlyFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    WriteWholeFile(file_, "[C]\nA=1\n");
+    ASSERT_EQ(chmod(file_.c_str(), 0444), 0);
+    ASSERT_TRUE(Write("C", "A", "2"));
+    EXPECT_TRUE(Flush());
+    EXPECT_EQ(ReadWholeFile(file_), "[C]\nA=2\n");
 }
 
 TEST_F(ProfileTest, TheFlushOfOneFileLeavesTheOthersOwed) {

@@ -2,6 +2,7 @@
 // runtime folder: names, the folder's checks, the lock, the first copy's
 // answers and what it refuses.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/core/core_service.h"
 #include "platform/core/instance_rendezvous.h"
 #include "platform/testing.h"
 #include "platform/user.h"
@@ -434,6 +436,61 @@ TEST_F(FirstCopy, TheMessageCheckAnswersWithoutWaiting) {
     client.join();
     EXPECT_EQ(answer, rv::Answer::Ok);
     close(silent);
+}
+
+// What a waiting loop watches: a signal's byte and a later copy's
+// connection each make a descriptor readable, so the wait ends at once.
+TEST_F(FirstCopy, ASignalAndALaterCopyWakeAWait) {
+    ClaimFirst();
+    const std::vector<int> fds = plat::coreWakeDescriptors();
+    ASSERT_EQ(fds.size(), 2u);
+    auto readable = [&] {
+        std::vector<pollfd> set;
+        for (int fd : fds) set.push_back(pollfd{fd, POLLIN, 0});
+        poll(set.data(), set.size(), 0);
+        std::vector<bool> out;
+        for (const pollfd& p : set) out.push_back((p.revents & POLLIN) != 0);
+        return out;
+    };
+    EXPECT_EQ(readable(), (std::vector<bool>{false, false}));
+    plat::requestEndSession();
+    EXPECT_EQ(readable(), (std::vector<bool>{true, false}));
+    plat::drainEndSessionWake(fds[0]);
+    EXPECT_EQ(readable(), (std::vector<bool>{false, false}));
+    const int client = RawConnect(place_.socketPath);
+    ASSERT_GE(client, 0);
+    EXPECT_EQ(readable(), (std::vector<bool>{false, true}));
+    close(client);
+    // The flag would end the next test's loop.
+    plat_test::Reset();
+}
+
+// A popup menu held open runs no message check; its own loop answers, a
+// list and a focus request alike.
+TEST_F(FirstCopy, AnOpenPopupMenuAnswersALaterCopy) {
+    ClaimFirst();
+    const HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, 100, "&Item");
+    std::atomic<bool> done{false};
+    rv::Answer listed = rv::Answer::NoCopy, focused = rv::Answer::NoCopy;
+    std::thread client([&] {
+        rv::Listing listing;
+        listed = rv::askList(place_, &listing, 5000);
+        focused = rv::askFocus(place_, dialog_, 5000);
+        done = true;
+    });
+    int passes = 0;
+    plat_test::HoldNextPopup([&] {
+        ++passes;
+        usleep(1000);
+        return !done && passes < 5000;
+    });
+    TrackPopupMenu(menu, 0, 10, 10, 0, main_, nullptr);
+    client.join();
+    EXPECT_EQ(listed, rv::Answer::Ok);
+    EXPECT_EQ(focused, rv::Answer::Ok);
+    EXPECT_EQ(GetFocus(), dialog_);
+    DestroyMenu(menu);
 }
 
 }  // namespace

@@ -149,3 +149,43 @@ TEST_F(MenusTest, CheckAndEnableReturnThePreviousState) {
 }
 
 }  // namespace
+
+namespace {
+
+// While a popup is held open its loop gives each window its due ticks,
+// one per timer and pass however late they are, and nothing else of the
+// queue; the item chosen at the end still comes as the command.
+TEST_F(MenusTest, AHeldPopupDispatchesDueTicksOncePerTimerAndPass) {
+    const HWND a = Make();
+    const HWND b = Make();
+    ShowWindow(a, SW_SHOWNORMAL);
+    SetTimer(a, 1, 1000, nullptr);
+    SetTimer(b, 7, 500, nullptr);
+    PostMessage(a, WM_USER, 0, 0);
+    const HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, 200, "&Go");
+
+    std::vector<std::pair<size_t, size_t>> ticksPerPass;
+    plat_test::HoldNextPopup([&] {
+        ticksPerPass.emplace_back(For(a, WM_TIMER).size(), For(b, WM_TIMER).size());
+        if (ticksPerPass.size() == 3) {
+            plat_test::ChooseFromNextPopup(200);
+            return false;
+        }
+        plat_test::AdvanceClockMs(ticksPerPass.size() == 1 ? 1000 : 5000);
+        return true;
+    });
+    TrackPopupMenu(menu, 0, 0, 0, 0, a, nullptr);
+
+    using Counts = std::vector<std::pair<size_t, size_t>>;
+    EXPECT_EQ(ticksPerPass, (Counts{{0, 0}, {1, 1}, {2, 2}}));
+    EXPECT_EQ(For(b, WM_TIMER)[0].wParam, 7u);
+    EXPECT_TRUE(For(a, WM_USER).empty()) << "posted messages wait for the queue";
+    plat_test::PumpMessages();
+    EXPECT_EQ(For(a, WM_USER).size(), 1u);
+    ASSERT_EQ(For(a, WM_COMMAND).size(), 1u);
+    EXPECT_EQ(For(a, WM_COMMAND)[0].wParam, 200u);
+    DestroyMenu(menu);
+}
+
+}  // namespace
