@@ -31,7 +31,9 @@ Target targetFilled(const Dc& dc, int64_t left, int64_t top, int64_t right, int6
     if (Object* b = findObject(dc.bitmap)) {
         if (b->blackPending) {
             const bool whole = left <= 0 && top <= 0 && right >= b->bits.width && bottom >= b->bits.height;
-            if (!whole) std::fill(b->bits.pixels.begin(), b->bits.pixels.end(), 0u);
+            // Black is index 0 of the static colours.
+            if (!whole && b->bits.indexed) std::fill(b->bits.indices.begin(), b->bits.indices.end(), uint8_t{0});
+            if (!whole && !b->bits.indexed) std::fill(b->bits.pixels.begin(), b->bits.pixels.end(), 0u);
             b->blackPending = false;
         }
         t.surface = &b->bits;

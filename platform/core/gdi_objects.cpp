@@ -191,10 +191,17 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     Object o;
     o.kind = Kind::Bitmap;
     o.mono = mono;
-    o.bits.pixels.swap(state().sparePixels);
     o.bits.width = width;
     o.bits.height = height;
-    o.bits.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (mono) {
+        o.bits.pixels.resize(count);
+    } else {
+        // The colour pictures hold palette indices; their storage is reused.
+        o.bits.useStaticColors();
+        o.bits.indices.swap(state().spareIndices);
+        o.bits.indices.resize(count);
+    }
     o.blackPending = true;
     return addObject(std::move(o));
 }
@@ -208,9 +215,10 @@ BOOL DeleteObject(HGDIOBJ object) {
     const Object* o = findObject(object);
     if (!o || o->stock || o->selections > 0) return FALSE;
     auto it = state().objects.find(object);
-    std::vector<uint32_t>& pixels = it->second.bits.pixels;
-    if (it->second.kind == Kind::Bitmap && pixels.capacity() <= kMaxSparePixels)
-        state().sparePixels.swap(pixels);
+    std::vector<uint8_t>& indices = it->second.bits.indices;
+    if (it->second.kind == Kind::Bitmap && indices.capacity() <= kMaxSparePixels &&
+        indices.capacity() > state().spareIndices.capacity())
+        state().spareIndices.swap(indices);
     state().objects.erase(it);
     return TRUE;
 }

@@ -41,7 +41,7 @@ struct State {
     HANDLE next = 0;                    // where the handle search resumes
     // A deleted bitmap's pixel storage, kept for the next one: the painter
     // makes and deletes a window-sized bitmap on every tick.
-    std::vector<uint32_t> sparePixels;
+    std::vector<uint8_t> spareIndices;
 };
 
 State& state();
@@ -79,8 +79,8 @@ inline uint32_t onTarget(uint32_t pixel, bool mono) {
     return (pixel & 0x00FFFFFFu) == 0x00FFFFFFu ? 0x00FFFFFFu : 0;
 }
 
-// Largest spare storage kept, in pixels (1 MiB), so a big picture's is not
-// held for the rest of the run.
+// Largest spare storage kept, in pixels (256 KiB), so a big picture's is
+// not held for the rest of the run.
 constexpr size_t kMaxSparePixels = 256 * 1024;
 
 // Largest bitmap made, in pixels; beyond it creation fails.

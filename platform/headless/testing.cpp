@@ -98,7 +98,7 @@ void ChooseFromNextPopup(UINT commandId) {
 uint32_t WindowPixel(HWND hwnd, int x, int y) {
     const plat::Surface* s = plat::windowSurface(hwnd);
     if (!s || x < 0 || y < 0 || x >= s->width || y >= s->height) return 0xFFFFFFFF;
-    return s->pixels[static_cast<size_t>(y) * static_cast<size_t>(s->width) + static_cast<size_t>(x)];
+    return s->at(x, y);
 }
 
 }  // namespace plat_test

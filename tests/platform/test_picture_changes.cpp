@@ -8,13 +8,13 @@
 #include <random>
 #include <vector>
 
-#include "platform/desktop/picture_changes.h"
+#include "platform/core/picture_changes.h"
 #include "tests/program/program_harness.h"
 
 namespace {
 
-using plat::desk::findPictureChanges;
-using plat::desk::PictureChanges;
+using plat::findPictureChanges;
+using plat::PictureChanges;
 using Picture = std::vector<uint32_t>;
 
 // What the window shows once the changes are carried out on it.
@@ -27,7 +27,7 @@ Picture Apply(const Picture& old, const Picture& now, int w, int h, const Pictur
         }
     }
     for (int i = 0; i < c.count; ++i) {
-        const plat::desk::PixelRect& r = c.rects[i];
+        const plat::PixelRect& r = c.rects[i];
         EXPECT_GE(r.x, 0);
         EXPECT_GE(r.y, 0);
         EXPECT_LE(r.x + r.width, w);
@@ -41,7 +41,7 @@ Picture Apply(const Picture& old, const Picture& now, int w, int h, const Pictur
 
 // `changed` is the tightest box around the pixels that differ in place.
 void ExpectChangedBox(const Picture& old, const Picture& now, int w, int h, const PictureChanges& c) {
-    const plat::desk::PixelRect& r = c.changed;
+    const plat::PixelRect& r = c.changed;
     int top = h, bottom = -1, left = w, right = -1;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
