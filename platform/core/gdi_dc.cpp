@@ -28,7 +28,7 @@ Target targetFilled(const Dc& dc, int64_t left, int64_t top, int64_t right, int6
         t.surface = windowSurface(dc.hwnd);
         return t;
     }
-    if (Object* b = findObject(dc.bitmap)) {
+    if (Object* b = dc.bitmapObject) {
         if (b->blackPending) {
             const bool whole = left <= 0 && top <= 0 && right >= b->bits.width && bottom >= b->bits.height;
             // Black is index 0 of the static colours.
@@ -42,8 +42,6 @@ Target targetFilled(const Dc& dc, int64_t left, int64_t top, int64_t right, int6
     return t;
 }
 
-// Nothing is covered: a new bitmap is blackened before it is used.
-Target targetOf(const Dc& dc) { return targetFilled(dc, 0, 0, 0, 0); }
 
 }  // namespace gdi
 }  // namespace plat
@@ -67,7 +65,7 @@ int ReleaseDC(HWND hwnd, HDC dc) {
     if (!d || !d->window || d->hwnd != hwnd) return 0;
     const bool drawn = d->drawn;
     deselectAll(*d);
-    state().dcs.erase(dc);
+    eraseDc(dc);
     if (drawn) plat::windowSurfaceDrawn(hwnd);
     return 1;
 }
@@ -84,7 +82,7 @@ BOOL DeleteDC(HDC dc) {
     Dc* d = findDc(dc);
     if (!d || d->window) return FALSE;
     deselectAll(*d);
-    state().dcs.erase(dc);
+    eraseDc(dc);
     return TRUE;
 }
 

@@ -39,14 +39,8 @@ void fillStock(State& s) {
     bitmap.stock = true;
     bitmap.mono = true;
     bitmap.bits.resize(1, 1, 0);
+    bitmap.bits.words();   // monochrome pictures hold words
     s.objects[kDefaultBitmap] = bitmap;
-}
-
-State makeState() {
-    State s;
-    s.next = kFirstHandle;
-    fillStock(s);
-    return s;
 }
 
 HGDIOBJ& slotFor(Dc& dc, Kind kind) {
@@ -58,6 +52,15 @@ HGDIOBJ& slotFor(Dc& dc, Kind kind) {
     return dc.bitmap;
 }
 
+Object*& objectSlotFor(Dc& dc, Kind kind) {
+    switch (kind) {
+        case Kind::Pen: return dc.penObject;
+        case Kind::Brush: return dc.brushObject;
+        case Kind::Bitmap: break;
+    }
+    return dc.bitmapObject;
+}
+
 HANDLE addObject(Object&& o) {
     const HANDLE h = newHandle();
     if (h) state().objects[h] = std::move(o);
@@ -66,8 +69,10 @@ HANDLE addObject(Object&& o) {
 
 }  // namespace
 
-State& state() {
-    static State s = makeState();
+State makeState() {
+    State s;
+    s.next = kFirstHandle;
+    fillStock(s);
     return s;
 }
 
@@ -88,9 +93,19 @@ Object* findObject(HGDIOBJ handle) {
     return it == state().objects.end() ? nullptr : &it->second;
 }
 
-Dc* findDc(HDC handle) {
-    auto it = state().dcs.find(handle);
-    return it == state().dcs.end() ? nullptr : &it->second;
+Dc* findDcSlow(HDC handle) {
+    State& s = state();
+    auto it = s.dcs.find(handle);
+    if (it == s.dcs.end()) return nullptr;
+    s.lastDc = handle;
+    s.lastDcEntry = &it->second;
+    return &it->second;
+}
+
+void eraseDc(HDC handle) {
+    State& s = state();
+    if (handle == s.lastDc) s.lastDcEntry = nullptr;
+    s.dcs.erase(handle);
 }
 
 HGDIOBJ select(Dc& dc, HDC handle, HGDIOBJ object) {
@@ -110,6 +125,7 @@ HGDIOBJ select(Dc& dc, HDC handle, HGDIOBJ object) {
         if (old->kind == Kind::Bitmap && !old->stock) old->owner = 0;
     }
     slot = object;
+    objectSlotFor(dc, o->kind) = o;
     ++o->selections;
     if (o->kind == Kind::Bitmap && !o->stock) o->owner = handle;
     return previous;
@@ -123,6 +139,7 @@ void deselectAll(Dc& dc) {
         }
         *slot = 0;
     }
+    dc.penObject = dc.brushObject = dc.bitmapObject = nullptr;
 }
 
 }  // namespace gdi
@@ -181,7 +198,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
         Dc* d = findDc(dc);
         if (!d) return 0;
         if (!d->window) {
-            const Object* b = findObject(d->bitmap);
+            const Object* b = d->bitmapObject;
             mono = b && b->mono;
         }
     }
