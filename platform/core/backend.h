@@ -43,7 +43,11 @@ struct Surface {
     uint32_t* words();
     // The table's index of a colour, added if new; -1 when not indexed or
     // the table is full.
-    int indexOf(uint32_t color);
+    int indexOf(uint32_t color) {
+        // Drawing asks for one colour many times in a row.
+        if (indexed && (color & 0x00FFFFFFu) == lastColor_ && lastIndex_ >= 0) return lastIndex_;
+        return findIndex(color);
+    }
     // Indexed, with the 20 static colours in the table.
     void useStaticColors();
     // Notes a change that was not worked out exactly.
@@ -53,6 +57,7 @@ struct Surface {
     }
 
 private:
+    int findIndex(uint32_t color);
     uint32_t lastColor_ = 0xFFFFFFFFu;   // indexOf's last answer
     int lastIndex_ = -1;
 };

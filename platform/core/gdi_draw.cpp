@@ -172,6 +172,11 @@ BOOL LineTo(HDC dc, int x, int y) {
         return TRUE;
     }
 
+    // A line's pixels lie between its ends on both axes: with both ends
+    // beyond one edge, none is inside (a graph's idle row below the picture).
+    if ((x0 < 0 && x < 0) || (y0 < 0 && y < 0) || (x0 >= width && x >= width) || (y0 >= height && y >= height))
+        return TRUE;
+
     const int64_t dx = x - x0, dy = y - y0;
     const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
     const int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
@@ -200,6 +205,29 @@ BOOL LineTo(HDC dc, int x, int y) {
         remainder = start % twoN;
     }
     const Ink ink = inkFor(*t.surface, pixel);
+    if (narrow && first < last) {
+        // The minor offset only grows along the line: when the first and
+        // the last step left inside the major range are inside the minor
+        // one too, so is every step between (a graph's line to a sample
+        // on the row below the picture).
+        const int64_t lastOffset = (2 * (last - 1) * minorLength + n - 1) / twoN;
+        const int64_t m0 = minorOrigin + minorStep * quotient, m1 = minorOrigin + minorStep * lastOffset;
+        if (m0 >= 0 && m0 < minorLimit && m1 >= 0 && m1 < minorLimit) {
+            const int64_t along = majorOrigin + majorStep * first;
+            const size_t start = static_cast<size_t>(xMajor ? m0 * width + along : along * width + m0);
+            const ptrdiff_t alongStep = xMajor ? majorStep : majorStep * static_cast<ptrdiff_t>(width);
+            const ptrdiff_t acrossStep = xMajor ? minorStep * static_cast<ptrdiff_t>(width) : minorStep;
+            if (ink.indices)
+                stepInside(ink.indices + start, alongStep, acrossStep, last - first, remainder, twoMinor, twoN,
+                           ink.index);
+            else
+                stepInside(ink.words + start, alongStep, acrossStep, last - first, remainder, twoMinor, twoN,
+                           ink.pixel);
+            t.surface->noteChanged();
+            noteDrawn(*d);
+            return TRUE;
+        }
+    }
     for (int64_t i = first; i < last; ++i) {
         int64_t offset;
         if (narrow) {

@@ -47,10 +47,9 @@ uint32_t* Surface::words() {
     return pixels.data();
 }
 
-int Surface::indexOf(uint32_t color) {
+int Surface::findIndex(uint32_t color) {
     if (!indexed) return -1;
     color &= 0x00FFFFFFu;
-    if (color == lastColor_ && lastIndex_ >= 0) return lastIndex_;
     int index = -1;
     for (size_t i = 0; i < colors.size(); ++i) {
         if (colors[i] == color) {
