@@ -54,8 +54,9 @@ void PictureChangeFinder::row(int y, const Pixel* a, const Pixel* b) {
     if (!same(a, b, w_)) {
         top_ = std::min(top_, y);
         bottom_ = std::max(bottom_, y);
-        left_ = std::min(left_, firstDifference(a, b, left_));
-        right_ = std::max(right_, right_ + 1 + lastDifference(a + right_ + 1, b + right_ + 1, w_ - right_ - 1));
+        if (left_ > 0) left_ = std::min(left_, firstDifference(a, b, left_));
+        if (right_ < w_ - 1)
+            right_ = std::max(right_, right_ + 1 + lastDifference(a + right_ + 1, b + right_ + 1, w_ - right_ - 1));
     }
     // Moved one column left: columns 1 .. kept - 1 are the old ones moved.
     // Column 0 is compared on its own, since a line graph's leftmost

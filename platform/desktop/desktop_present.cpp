@@ -49,8 +49,17 @@ void ServerPicture::putColumns(const Surface& s, const int* columns, int count, 
     if (count <= 0 || height <= 0) return;
     words_.resize(static_cast<size_t>(count) * height);
     uint32_t* out = words_.data();
-    for (int y = top; y < top + height; ++y)
-        for (int i = 0; i < count; ++i) *out++ = s.at(columns[i], y);
+    for (int y = top; y < top + height; ++y) {
+        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(s.width);
+        if (s.indexed) {
+            const uint8_t* in = s.indices.data() + row;
+            const uint32_t* colors = s.colors.data();
+            for (int i = 0; i < count; ++i) *out++ = colors[in[columns[i]]];
+        } else {
+            const uint32_t* in = s.pixels.data() + row;
+            for (int i = 0; i < count; ++i) *out++ = in[columns[i]];
+        }
+    }
     XImage* image = XCreateImage(fl_display, fl_visual->visual, 24, ZPixmap, 0,
                                  reinterpret_cast<char*>(words_.data()), static_cast<unsigned>(count),
                                  static_cast<unsigned>(height), 32, count * 4);

@@ -50,7 +50,14 @@ public:
     void windowTextChanged(HWND) override {}
     void windowTopmostChanged(HWND, bool) override {}
     void windowSizeLimitsChanged(HWND, int, int, int, int) override {}
-    void windowSurfaceChanged(HWND) override {}
+    // Takes what changed, as a backend on a display does to send it.
+    void windowSurfaceChanged(HWND hwnd) override {
+        const SurfaceChanges taken = coreTakeSurfaceChanges(hwnd);
+        plat_test::Presented& p = headless().presented[hwnd];
+        p.presented = taken.changed;
+        p.exact = taken.exact;
+        p.changes = taken.changes;
+    }
     void controlChanged(HWND) override {}
     void setFocus(HWND) override {}
     void beginMove(HWND) override {}

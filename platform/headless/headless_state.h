@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "platform/core/backend.h"
@@ -23,6 +24,7 @@ struct HeadlessState {
     std::vector<HWND> openBoxes;   // innermost last
     bool popupChoiceSet = false;
     UINT popupChoice = 0;
+    std::map<HWND, plat_test::Presented> presented;
 };
 
 HeadlessState& headless();

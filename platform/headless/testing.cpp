@@ -95,6 +95,11 @@ void ChooseFromNextPopup(UINT commandId) {
     headless().popupChoice = commandId;
 }
 
+Presented LastPresented(HWND hwnd) {
+    auto it = headless().presented.find(hwnd);
+    return it == headless().presented.end() ? Presented{} : it->second;
+}
+
 uint32_t WindowPixel(HWND hwnd, int x, int y) {
     const plat::Surface* s = plat::windowSurface(hwnd);
     if (!s || x < 0 || y < 0 || x >= s->width || y >= s->height) return 0xFFFFFFFF;
