@@ -200,3 +200,90 @@ TEST(PictureChanges, AQuietGraphAsksTheWindowForAThinBand) {
 }
 
 }  // namespace
+
+namespace {
+
+bool SameChanges(const PictureChanges& a, const PictureChanges& b) {
+    auto same = [](const plat::PixelRect& p, const plat::PixelRect& q) {
+        return p.x == q.x && p.y == q.y && p.width == q.width && p.height == q.height;
+    };
+    if (a.scroll != b.scroll || a.count != b.count || !same(a.changed, b.changed)) return false;
+    for (int i = 0; i < a.count; ++i)
+        if (!same(a.rects[i], b.rects[i])) return false;
+    return true;
+}
+
+// The copy to the window compares each row just before it overwrites it;
+// what the backend takes at the present must carry the window from the
+// picture it showed to the new one, and be what a comparison of the two
+// whole pictures finds. Minimised, the frame's gray is not a palette
+// colour, so the tables grow by one entry.
+TEST(PictureChanges, TheCopyToTheWindowFindsWhatChangedAsItCopies) {
+    struct Case {
+        const char* name;
+        int graphType;
+        bool minimised;
+    } cases[] = {{"line", 0, false}, {"bars", 1, false}, {"line, minimised", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness::StartClean();
+        SetGraphType(static_cast<int16_t>(c.graphType));
+        HWND window = harness::PlainWindow(120, 50);
+        if (c.minimised) ShowWindow(window, SW_MINIMIZE);
+        RECT client;
+        GetClientRect(window, &client);
+        const int w = client.right, h = client.bottom;
+        ResetHistory();
+        RescaleHistory(window);
+        std::mt19937 random(5);
+        plat_test::PumpMessages();
+        for (int tick = 0; tick < 200; ++tick) {
+            const Picture before = ClientPicture(window, w, h);
+            // Now and then the same figure twice, so some ticks change nothing.
+            if (random() % 8) IdleCount = 1000 + random() % 1000;
+            plat_test::AdvanceClockMs(1000);
+            TakeSample(window);
+            plat_test::PumpMessages();
+            const Picture after = ClientPicture(window, w, h);
+            const plat_test::Presented p = plat_test::LastPresented(window);
+            SCOPED_TRACE(testing::Message() << "tick " << tick);
+            if (before == after && tick > 0) {
+                EXPECT_FALSE(p.presented && p.exact && p.changes.count > 0) << "nothing to send";
+                continue;
+            }
+            ASSERT_TRUE(p.presented);
+            if (tick == 0) continue;   // the first copy over the fresh surface may be taken whole
+            ASSERT_TRUE(p.exact);
+            EXPECT_EQ(Apply(before, after, w, h, p.changes), after);
+            ExpectChangedBox(before, after, w, h, p.changes);
+            EXPECT_TRUE(SameChanges(p.changes, findPictureChanges(after.data(), before.data(), w, h)));
+        }
+    }
+}
+
+// Two copies before the backend presents: the second compares with a
+// picture the window never showed, so the changes are not taken as exact
+// and the backend sends the whole picture.
+TEST(PictureChanges, TwoCopiesBeforeAPresentAreNotTakenAsExact) {
+    harness::StartClean();
+    HWND window = harness::PlainWindow(60, 30);
+    ResetHistory();
+    RescaleHistory(window);
+    auto tick = [&](uint32_t passes) {
+        IdleCount = passes;
+        plat_test::AdvanceClockMs(1000);
+        TakeSample(window);
+    };
+    tick(900);   // the peak: idle
+    plat_test::PumpMessages();
+    const Picture shown = ClientPicture(window, 60, 30);
+    tick(300);   // busy: the trace rises
+    ASSERT_NE(ClientPicture(window, 60, 30), shown);
+    tick(600);
+    plat_test::PumpMessages();
+    const plat_test::Presented p = plat_test::LastPresented(window);
+    EXPECT_TRUE(p.presented);
+    EXPECT_FALSE(p.exact);
+}
+
+}  // namespace
