@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace plat {
 
@@ -23,6 +24,12 @@ struct PictureChanges {
     // Where `now` differs from `old` in place: all a window showing `old`
     // needs of a full copy of `now` (empty when nothing changed).
     PixelRect changed{0, 0, 0, 0};
+    // The same, closer: rectangles within `changed` that hold every pixel
+    // that differs, each a run of columns with the rows that differ there.
+    // A trace that jumps in a few places needs far less than its box.
+    static constexpr int kMostAreas = 8;
+    int areaCount = 0;
+    PixelRect areas[kMostAreas];
 };
 
 // Takes the two pictures a row at a time, in any order; the rows are
@@ -34,9 +41,13 @@ public:
     void row(int y, const Pixel* now, const Pixel* old);
     PictureChanges result() const;
 
+    // Columns are followed in bands of this many for the areas.
+    static constexpr int kBand = 64;
+
 private:
     int w_, h_;
     int top_, bottom_, left_, right_;   // the box that differs in place
+    std::vector<int> bandTop_, bandBottom_;   // rows that differ in each band
     int kept_;                          // columns 1 .. kept_ - 1 are old ones moved left
     bool firstColumn_ = false;          // column 0 differs from old column 1
 };

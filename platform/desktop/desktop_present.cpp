@@ -84,10 +84,10 @@ void ServerPicture::putAll(const Surface& s) {
     putColumns(s, columns_.data(), width_, 0, height_, 0);
 }
 
-PixelRect ServerPicture::update(HWND hwnd, const Surface& s) {
+int ServerPicture::update(HWND hwnd, const Surface& s, PixelRect* areas) {
     const int w = s.width, h = s.height;
     const SurfaceChanges taken = coreTakeSurfaceChanges(hwnd);
-    if (w <= 0 || h <= 0) return {0, 0, 0, 0};
+    if (w <= 0 || h <= 0) return 0;
     if (!ring_ || w != width_ || h != height_) {
         forget();
         ring_ = XCreatePixmap(fl_display, RootWindow(fl_display, fl_screen),
@@ -98,12 +98,14 @@ PixelRect ServerPicture::update(HWND hwnd, const Surface& s) {
         width_ = w;
         height_ = h;
         putAll(s);
-        return {0, 0, w, h};
+        areas[0] = {0, 0, w, h};
+        return 1;
     }
-    if (!taken.changed) return {0, 0, 0, 0};
+    if (!taken.changed) return 0;
     if (!taken.exact) {
         putAll(s);
-        return {0, 0, w, h};
+        areas[0] = {0, 0, w, h};
+        return 1;
     }
     const PictureChanges& c = taken.changes;
     if (c.scroll) origin_ = (origin_ + 1) % w;
@@ -130,7 +132,8 @@ PixelRect ServerPicture::update(HWND hwnd, const Surface& s) {
             putColumns(s, columns_.data(), r.width, r.y, r.height, (origin_ + r.x) % w);
         }
     }
-    return c.changed;
+    for (int i = 0; i < c.areaCount; ++i) areas[i] = c.areas[i];
+    return c.areaCount;
 }
 
 void ServerPicture::copyTo(Drawable target, const PixelRect& r) {

@@ -23,9 +23,10 @@ public:
     // caller then draws through FLTK.
     static bool usable();
     // Brings the server's copy up to date with the window's surface, taking
-    // the changes drawing noted on it; returns the part of the picture that
-    // differs from what it held (all of a new one).
-    PixelRect update(HWND hwnd, const Surface& s);
+    // the changes drawing noted on it; puts into areas (room for
+    // PictureChanges::kMostAreas) the parts of the picture that differ from
+    // what it held (all of a new one), and returns how many.
+    int update(HWND hwnd, const Surface& s, PixelRect* areas);
     // Copies that part of the picture onto a drawable (a window), in place.
     void copyTo(Drawable target, const PixelRect& r);
     void forget();

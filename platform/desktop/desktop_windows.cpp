@@ -63,7 +63,9 @@ public:
             redraw();
             return;
         }
-        picture_.copyTo(fl_xid(this), picture_.update(hwnd_, *s));
+        PixelRect areas[PictureChanges::kMostAreas];
+        const int count = picture_.update(hwnd_, *s, areas);
+        for (int i = 0; i < count; ++i) picture_.copyTo(fl_xid(this), areas[i]);
         // Not flushed here: the next check of the queue (within a
         // millisecond) sends it with the new title, in one write.
     }
@@ -79,7 +81,8 @@ public:
     void draw() override {
         const Surface* s = coreWindowSurface(hwnd_);
         if (s && s->width == w() && s->height == h() && fl_window == fl_xid(this) && usesPicture()) {
-            picture_.update(hwnd_, *s);
+            PixelRect areas[PictureChanges::kMostAreas];
+            picture_.update(hwnd_, *s, areas);
             picture_.copyTo(fl_window, {0, 0, w(), h()});
             return;
         }

@@ -39,8 +39,21 @@ Picture Apply(const Picture& old, const Picture& now, int w, int h, const Pictur
     return shown;
 }
 
-// `changed` is the tightest box around the pixels that differ in place.
+// `changed` is the tightest box around the pixels that differ in place,
+// and copying the areas inside it from `now` onto `old` gives `now`.
 void ExpectChangedBox(const Picture& old, const Picture& now, int w, int h, const PictureChanges& c) {
+    Picture copied = old;
+    for (int i = 0; i < c.areaCount; ++i) {
+        const plat::PixelRect& a = c.areas[i];
+        EXPECT_GE(a.x, c.changed.x);
+        EXPECT_GE(a.y, c.changed.y);
+        EXPECT_LE(a.x + a.width, c.changed.x + c.changed.width);
+        EXPECT_LE(a.y + a.height, c.changed.y + c.changed.height);
+        for (int y = a.y; y < a.y + a.height; ++y)
+            for (int x = a.x; x < a.x + a.width; ++x)
+                copied[static_cast<size_t>(y) * w + x] = now[static_cast<size_t>(y) * w + x];
+    }
+    EXPECT_EQ(copied, now) << "the areas hold every pixel that differs";
     const plat::PixelRect& r = c.changed;
     int top = h, bottom = -1, left = w, right = -1;
     for (int y = 0; y < h; ++y)
@@ -208,8 +221,11 @@ bool SameChanges(const PictureChanges& a, const PictureChanges& b) {
         return p.x == q.x && p.y == q.y && p.width == q.width && p.height == q.height;
     };
     if (a.scroll != b.scroll || a.count != b.count || !same(a.changed, b.changed)) return false;
+    if (a.areaCount != b.areaCount) return false;
     for (int i = 0; i < a.count; ++i)
         if (!same(a.rects[i], b.rects[i])) return false;
+    for (int i = 0; i < a.areaCount; ++i)
+        if (!same(a.areas[i], b.areas[i])) return false;
     return true;
 }
 
@@ -284,6 +300,43 @@ TEST(PictureChanges, TwoCopiesBeforeAPresentAreNotTakenAsExact) {
     const plat_test::Presented p = plat_test::LastPresented(window);
     EXPECT_TRUE(p.presented);
     EXPECT_FALSE(p.exact);
+}
+
+}  // namespace
+
+namespace {
+
+// A tall spike far left of a small dip at the newest column: the box
+// around both is tall and wide, but the window needs only the spike's
+// columns tall and the dip's columns short.
+TEST(PictureChanges, TwoDistantChangesAskForTwoAreasNotTheirBox) {
+    harness::StartClean();
+    const int w = 200, h = 100;
+    HWND window = harness::PlainWindow(w, h);
+    ResetHistory();
+    RescaleHistory(window);
+    auto tick = [&](uint32_t passes) {
+        IdleCount = passes;
+        plat_test::AdvanceClockMs(1000);
+        TakeSample(window);
+        plat_test::PumpMessages();
+    };
+    tick(1000);   // the peak
+    for (int i = 0; i < w + 2; ++i) tick(900);
+    tick(200);    // the spike
+    for (int i = 0; i < w / 2; ++i) tick(900);
+    const Picture before = ClientPicture(window, w, h);
+    tick(880);    // a small dip at the right
+    const Picture after = ClientPicture(window, w, h);
+    const plat_test::Presented p = plat_test::LastPresented(window);
+    ASSERT_TRUE(p.presented && p.exact);
+    const PictureChanges& c = p.changes;
+    ExpectChangedBox(before, after, w, h, c);
+    long areas = 0;
+    for (int i = 0; i < c.areaCount; ++i) areas += static_cast<long>(c.areas[i].width) * c.areas[i].height;
+    const long box = static_cast<long>(c.changed.width) * c.changed.height;
+    EXPECT_GE(c.areaCount, 2);
+    EXPECT_LT(areas * 3, box) << "areas " << areas << ", box " << box;
 }
 
 }  // namespace
