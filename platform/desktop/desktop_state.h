@@ -31,7 +31,6 @@ struct Mirror {
     bool expectMinimized = false;
     int minW = 1, minH = 1, maxW = 0, maxH = 0;   // whole window
     std::string title;
-    long eventMask = 0;   // what the X window listens to, once dressed
 };
 
 std::map<HWND, Mirror>& mirrors();

@@ -233,10 +233,8 @@ void dressNewXWindow(Mirror& m) {
     const Window xid = xidOf(m);
     if (!xid || displayGone()) return;
     XWindowAttributes attrs;
-    if (XGetWindowAttributes(fl_display, xid, &attrs)) {
-        m.eventMask = attrs.your_event_mask | PropertyChangeMask;
-        XSelectInput(fl_display, xid, m.eventMask);
-    }
+    if (XGetWindowAttributes(fl_display, xid, &attrs))
+        XSelectInput(fl_display, xid, attrs.your_event_mask | PropertyChangeMask);
     const HWND owner = coreWindowOwner(m.hwnd);
     if (Mirror* o = owner ? mirrorOf(owner) : nullptr) {
         if (const Window ox = xidOf(*o)) XSetTransientForHint(fl_display, xid, ox);
@@ -511,16 +509,7 @@ void applyTitle(HWND hwnd) {
     coreWindowInfo(hwnd, nullptr, nullptr, &text, nullptr, nullptr);
     // FLTK keeps the pointers, so the text lives in the mirror.
     m->title = text;
-    // The window's own title changes would come back to it as four
-    // property events a tick, which cost the server a write to us each
-    // time; it stops listening for the length of the change. The server
-    // carries out one write's requests in a row, so no window manager's
-    // change falls between them.
-    const Window xid = xidOf(*m);
-    const bool quiet = xid && m->eventMask;
-    if (quiet) XSelectInput(fl_display, xid, m->eventMask & ~PropertyChangeMask);
     m->fl->label(m->title.c_str(), m->title.c_str());
-    if (quiet) XSelectInput(fl_display, xid, m->eventMask);
     // Sent at the next check of the queue, with the picture of the same tick.
 }
 
