@@ -1,11 +1,14 @@
 """The least a once-a-second X client can ask of the server: a window the
 gauge's size, and one point drawn in it each second. What the server
 spends on it is the floor under any such client's cost per update.
+With --title the client also changes its title each second (XStoreName),
+as the gauge's caption does on most ticks: the floor for the gauge.
 libX11 is called directly, so nothing else is drawn or asked for.
 
-    DISPLAY=:N python3 bench/least_update.py
+    DISPLAY=:N python3 bench/least_update.py [--title] [--size WxH]
 """
 
+import argparse
 import ctypes
 import ctypes.util
 import sys
@@ -13,6 +16,11 @@ import time
 
 
 def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--title", action="store_true", help="change the title each second too")
+    parser.add_argument("--size", default="247x173", help="the window's size (default 247x173)")
+    args = parser.parse_args()
+    width, height = (int(v) for v in args.size.split("x"))
     xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
     xlib.XOpenDisplay.restype = ctypes.c_void_p
     xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -32,15 +40,19 @@ def main():
     xlib.XCreateGC.restype = vp
     xlib.XDrawPoint.argtypes = [vp, ul, vp, i, i]
     xlib.XFlush.argtypes = [vp]
+    xlib.XStoreName.argtypes = [vp, ul, ctypes.c_char_p]
 
     root = xlib.XRootWindow(display, xlib.XDefaultScreen(display))
-    window = xlib.XCreateSimpleWindow(display, root, 0, 0, 247, 173, 0, 0, 0xFFFFFF)
+    window = xlib.XCreateSimpleWindow(display, root, 0, 0, width, height, 0, 0, 0xFFFFFF)
     xlib.XMapWindow(display, window)
     gc = xlib.XCreateGC(display, window, 0, None)
     n = 0
     while True:
         time.sleep(1)
-        xlib.XDrawPoint(display, window, gc, n % 247, 0)
+        xlib.XDrawPoint(display, window, gc, n % width, 0)
+        if args.title:
+            # A figure that changes every second, as free memory does.
+            xlib.XStoreName(display, window, ("%dKB VM Free" % (1234567 + n)).encode())
         xlib.XFlush(display)
         n += 1
 

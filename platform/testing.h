@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/picture_changes.h"
 #include "platform/types.h"
 
 namespace plat_test {
@@ -91,6 +92,16 @@ void HoldNextPopup(std::function<bool()> hook);
 bool PopupOpen();
 // Client-area pixel as 0x00RRGGBB; 0xFFFFFFFF outside.
 uint32_t WindowPixel(HWND hwnd, int x, int y);
+
+// ---- Presentation ----------------------------------------------------------
+// What the backend took from a window's surface when it last presented it
+// (at the end of PumpMessages or the next message check).
+struct Presented {
+    bool presented = false;   // the surface changed and was presented
+    bool exact = false;       // the drawing worked out what changed
+    plat::PictureChanges changes;
+};
+Presented LastPresented(HWND hwnd);
 
 // ---- Drawing objects -----------------------------------------------------
 struct GdiCounts {

@@ -8,16 +8,58 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/picture_changes.h"
 #include "platform/types.h"
 
 namespace plat {
 
-// 32-bit 0x00RRGGBB pixels, row-major, width * height of them.
+// Pixels, row-major, width * height of them. While every colour drawn on
+// it is in its colour table, a surface holds a byte per pixel naming an
+// entry of the table (the 20 static colours, then others as they come):
+// a quarter of the bytes to fill, draw, copy and compare. Otherwise it
+// holds 32-bit 0x00RRGGBB words.
 struct Surface {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> pixels;
+    bool indexed = false;
+    std::vector<uint8_t> indices;   // while indexed
+    std::vector<uint32_t> colors;   // while indexed: what each index shows
+    std::vector<uint32_t> pixels;   // otherwise
+
+    // What drawing changed since the backend last took the picture; not
+    // exact when it cannot tell (the backend then sends it all).
+    bool changed = false;
+    bool changesExact = false;
+    PictureChanges changes;
+
+    // A fresh surface, every pixel fill; indexed when fill is a static colour.
     void resize(int w, int h, uint32_t fill = 0);
+    // The pixel as 0x00RRGGBB.
+    uint32_t at(int x, int y) const {
+        const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+        return indexed ? colors[indices[i]] : pixels[i];
+    }
+    // Leaves the indexed form, for code that writes words.
+    uint32_t* words();
+    // The table's index of a colour, added if new; -1 when not indexed or
+    // the table is full.
+    int indexOf(uint32_t color) {
+        // Drawing asks for one colour many times in a row.
+        if (indexed && (color & 0x00FFFFFFu) == lastColor_ && lastIndex_ >= 0) return lastIndex_;
+        return findIndex(color);
+    }
+    // Indexed, with the 20 static colours in the table.
+    void useStaticColors();
+    // Notes a change that was not worked out exactly.
+    void noteChanged() {
+        changed = true;
+        changesExact = false;
+    }
+
+private:
+    int findIndex(uint32_t color);
+    uint32_t lastColor_ = 0xFFFFFFFFu;   // indexOf's last answer
+    int lastIndex_ = -1;
 };
 
 // Pixels the window manager's frame adds around the client area.

@@ -288,8 +288,11 @@ HWND createControl(HWND dialog, const DialogItemTemplate& item, ControlKind kind
     s.style = style;
     s.rect = r;
     // What the program has not drawn over yet shows the dialog's face.
-    if (Surface* surface = windowSurface(control))
+    if (Surface* surface = windowSurface(control)) {
+        surface->words();
         std::fill(surface->pixels.begin(), surface->pixels.end(), dialogFace(dialog));
+        surface->noteChanged();
+    }
     paintControl(control);
     return control;
 }
@@ -322,11 +325,11 @@ void composeDialog(HWND dialog) {
             for (int x = 0; x < own->width; ++x) {
                 int tx = s->rect.left + x;
                 if (tx < 0 || tx >= target->width) continue;
-                target->pixels[static_cast<size_t>(ty) * target->width + tx] =
-                    own->pixels[static_cast<size_t>(y) * own->width + x];
+                target->words()[static_cast<size_t>(ty) * target->width + tx] = own->at(x, y);
             }
         }
     }
+    target->noteChanged();
     windowSurfaceDrawn(dialog);
 }
 

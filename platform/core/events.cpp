@@ -76,6 +76,18 @@ void coreMessageBoxDismissed(HWND box, int result) { answerMessageBox(box, resul
 
 const Surface* coreWindowSurface(HWND hwnd) { return windowSurface(hwnd); }
 
+SurfaceChanges coreTakeSurfaceChanges(HWND hwnd) {
+    SurfaceChanges taken;
+    if (Surface* s = windowSurface(hwnd)) {
+        taken.changed = s->changed;
+        taken.exact = s->changed && s->changesExact;
+        if (taken.exact) taken.changes = s->changes;
+        s->changed = false;
+        s->changesExact = false;
+    }
+    return taken;
+}
+
 bool coreWindowInfo(HWND hwnd, RECT* windowRect, RECT* clientRect, std::string* text,
                     ShowState* state, bool* topmost) {
     const Window* w = findWindow(hwnd);

@@ -34,6 +34,14 @@ void coreControlPressed(HWND control);
 
 // Read access for backends.
 const Surface* coreWindowSurface(HWND hwnd);   // client area pixels, null if none
+// What drawing changed on the window's surface since the last call; the
+// backend takes it when it presents the surface.
+struct SurfaceChanges {
+    bool changed = false;
+    bool exact = false;   // else: assume all of it changed
+    PictureChanges changes;
+};
+SurfaceChanges coreTakeSurfaceChanges(HWND hwnd);
 // Both rectangles in screen coordinates (the icon's while minimised).
 bool coreWindowInfo(HWND hwnd, RECT* windowRect, RECT* clientRect, std::string* text,
                     ShowState* state, bool* topmost);

@@ -16,11 +16,12 @@ HBITMAP LoadBitmap(HINSTANCE, const char* name) {
     o.kind = Kind::Bitmap;
     o.mono = true;
     o.bits.resize(r->width, r->height, 0xFFFFFF);
+    uint32_t* pixels = o.bits.words();
     const int stride = (r->width + 7) / 8;
     for (int y = 0; y < r->height; ++y) {
         const unsigned char* row = r->bits + static_cast<size_t>(y) * stride;
         for (int x = 0; x < r->width; ++x) {
-            if (row[x / 8] >> (x % 8) & 1) o.bits.pixels[static_cast<size_t>(y) * r->width + x] = 0;
+            if (row[x / 8] >> (x % 8) & 1) pixels[static_cast<size_t>(y) * r->width + x] = 0;
         }
     }
     const HANDLE h = newHandle();

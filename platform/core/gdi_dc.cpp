@@ -28,10 +28,12 @@ Target targetFilled(const Dc& dc, int64_t left, int64_t top, int64_t right, int6
         t.surface = windowSurface(dc.hwnd);
         return t;
     }
-    if (Object* b = findObject(dc.bitmap)) {
+    if (Object* b = dc.bitmapObject) {
         if (b->blackPending) {
             const bool whole = left <= 0 && top <= 0 && right >= b->bits.width && bottom >= b->bits.height;
-            if (!whole) std::fill(b->bits.pixels.begin(), b->bits.pixels.end(), 0u);
+            // Black is index 0 of the static colours.
+            if (!whole && b->bits.indexed) std::fill(b->bits.indices.begin(), b->bits.indices.end(), uint8_t{0});
+            if (!whole && !b->bits.indexed) std::fill(b->bits.pixels.begin(), b->bits.pixels.end(), 0u);
             b->blackPending = false;
         }
         t.surface = &b->bits;
@@ -40,8 +42,6 @@ Target targetFilled(const Dc& dc, int64_t left, int64_t top, int64_t right, int6
     return t;
 }
 
-// Nothing is covered: a new bitmap is blackened before it is used.
-Target targetOf(const Dc& dc) { return targetFilled(dc, 0, 0, 0, 0); }
 
 }  // namespace gdi
 }  // namespace plat
@@ -65,7 +65,7 @@ int ReleaseDC(HWND hwnd, HDC dc) {
     if (!d || !d->window || d->hwnd != hwnd) return 0;
     const bool drawn = d->drawn;
     deselectAll(*d);
-    state().dcs.erase(dc);
+    eraseDc(dc);
     if (drawn) plat::windowSurfaceDrawn(hwnd);
     return 1;
 }
@@ -82,7 +82,7 @@ BOOL DeleteDC(HDC dc) {
     Dc* d = findDc(dc);
     if (!d || d->window) return FALSE;
     deselectAll(*d);
-    state().dcs.erase(dc);
+    eraseDc(dc);
     return TRUE;
 }
 

@@ -3,6 +3,11 @@
 // so no coordinate, however far off, reaches outside a surface.
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 #include "platform/core/gdi_state.h"
@@ -37,6 +42,35 @@ void noteDrawn(Dc& dc) {
     if (dc.window) dc.drawn = true;
 }
 
+// A run of one value. Bytes go sixteen at a time, four such a step: as fast as the C
+// library's string instruction for long runs, which callgrind, where the
+// tick's cost is counted, counts byte by byte.
+void fillRun(uint8_t* out, uint8_t* end, uint8_t value) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+    for (; end - out >= 64; out += 64) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48), v);
+    }
+    for (; end - out >= 16; out += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+#endif
+    std::fill(out, end, value);
+}
+
+void fillRun(uint32_t* out, uint32_t* end, uint32_t value) { std::fill(out, end, value); }
+
+template <typename Pixel>
+void fillRows(Pixel* base, int64_t width, int64_t left, int64_t top, int64_t right, int64_t bottom, Pixel value) {
+    if (left == 0 && right == width) {
+        // Whole rows lie end to end: one run.
+        fillRun(base + top * width, base + bottom * width, value);
+        return;
+    }
+    for (int64_t y = top; y < bottom; ++y) fillRun(base + y * width + left, base + y * width + right, value);
+}
+
 // Fills the rectangle, clipped, with one pixel value; true if any pixel
 // was set.
 bool fill(plat::Surface& s, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t pixel) {
@@ -45,11 +79,51 @@ bool fill(plat::Surface& s, int64_t left, int64_t top, int64_t right, int64_t bo
     right = std::min<int64_t>(right, s.width);
     bottom = std::min<int64_t>(bottom, s.height);
     if (left >= right || top >= bottom) return false;
-    for (int64_t y = top; y < bottom; ++y) {
-        uint32_t* row = &s.pixels[static_cast<size_t>(y * s.width)];
-        std::fill(row + left, row + right, pixel);
+    s.noteChanged();
+    const int index = s.indexOf(pixel);
+    if (index >= 0) {
+        fillRows(s.indices.data(), s.width, left, top, right, bottom, static_cast<uint8_t>(index));
+        return true;
     }
+    fillRows(s.words(), s.width, left, top, right, bottom, pixel);
     return true;
+}
+
+// The storage a drawing of one colour writes: the surface's index of the
+// colour, or its words when the colour has no index there.
+struct Ink {
+    uint8_t* indices = nullptr;
+    uint32_t* words = nullptr;
+    uint8_t index = 0;
+    uint32_t pixel = 0;
+};
+
+Ink inkFor(plat::Surface& s, uint32_t pixel) {
+    Ink ink;
+    ink.pixel = pixel;
+    const int index = s.indexOf(pixel);
+    if (index >= 0) {
+        ink.indices = s.indices.data();
+        ink.index = static_cast<uint8_t>(index);
+    } else {
+        ink.words = s.words();
+    }
+    return ink;
+}
+
+// Steps a line whose pixels all lie inside, by pointer.
+template <typename Pixel>
+void stepInside(Pixel* out, ptrdiff_t alongStep, ptrdiff_t acrossStep, int64_t n, int64_t remainder,
+                int64_t twoMinor, int64_t twoN, Pixel value) {
+    for (int64_t i = 0; i < n; ++i) {
+        *out = value;
+        out += alongStep;
+        remainder += twoMinor;
+        if (remainder >= twoN) {
+            remainder -= twoN;
+            out += acrossStep;
+        }
+    }
 }
 
 }  // namespace
@@ -75,9 +149,39 @@ BOOL LineTo(HDC dc, int x, int y) {
     const int64_t x0 = d->x, y0 = d->y;
     d->x = x;
     d->y = y;
-    const Object* pen = findObject(d->pen);
+    const Object* pen = d->penObject;
     const Target t = targetOf(*d);
     if (!pen || pen->hollow || !t.surface) return TRUE;
+
+    const int64_t width = t.surface->width, height = t.surface->height;
+    if (x0 >= 0 && x0 < width && y0 >= 0 && y0 < height && x >= 0 && x < width && y >= 0 && y < height) {
+        // Both ends inside, so every pixel between is: the graph's lines,
+        // stepped by pointer without a check per pixel. Step 0 has offset
+        // 0 and remainder n - 1, so no division is needed either.
+        const int64_t adx = x >= x0 ? x - x0 : x0 - x, ady = y >= y0 ? y - y0 : y0 - y;
+        const bool xMajor = adx >= ady;
+        const int64_t n = xMajor ? adx : ady;
+        if (n == 0) return TRUE;
+        const int64_t twoMinor = 2 * (xMajor ? ady : adx);
+        const ptrdiff_t xStep = x < x0 ? -1 : 1;
+        const ptrdiff_t yStep = y < y0 ? -static_cast<ptrdiff_t>(width) : static_cast<ptrdiff_t>(width);
+        const size_t start = static_cast<size_t>(y0 * width + x0);
+        const Ink ink = inkFor(*t.surface, onTarget(pen->pixel, t.mono));
+        if (ink.indices)
+            stepInside(ink.indices + start, xMajor ? xStep : yStep, xMajor ? yStep : xStep, n, n - 1, twoMinor,
+                       2 * n, ink.index);
+        else
+            stepInside(ink.words + start, xMajor ? xStep : yStep, xMajor ? yStep : xStep, n, n - 1, twoMinor,
+                       2 * n, ink.pixel);
+        t.surface->noteChanged();
+        noteDrawn(*d);
+        return TRUE;
+    }
+
+    // A line's pixels lie between its ends on both axes: with both ends
+    // beyond one edge, none is inside (a graph's idle row below the picture).
+    if ((x0 < 0 && x < 0) || (y0 < 0 && y < 0) || (x0 >= width && x >= width) || (y0 >= height && y >= height))
+        return TRUE;
 
     const int64_t dx = x - x0, dy = y - y0;
     const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
@@ -106,25 +210,29 @@ BOOL LineTo(HDC dc, int x, int y) {
         quotient = start / twoN;
         remainder = start % twoN;
     }
-    const int64_t width = t.surface->width, height = t.surface->height;
-    if (narrow && x0 >= 0 && x0 < width && y0 >= 0 && y0 < height && x >= 0 && x < width && y >= 0 &&
-        y < height) {
-        // Both ends inside, so every pixel between is: the graph's lines,
-        // stepped by pointer without a check per pixel.
-        uint32_t* out = &t.surface->pixels[static_cast<size_t>(y0 * width + x0)];
-        const ptrdiff_t alongStep = xMajor ? majorStep : majorStep * width;
-        const ptrdiff_t acrossStep = xMajor ? minorStep * width : minorStep;
-        for (int64_t i = 0; i < n; ++i) {
-            *out = pixel;
-            out += alongStep;
-            remainder += twoMinor;
-            if (remainder >= twoN) {
-                remainder -= twoN;
-                out += acrossStep;
-            }
+    const Ink ink = inkFor(*t.surface, pixel);
+    if (narrow && first < last) {
+        // The minor offset only grows along the line: when the first and
+        // the last step left inside the major range are inside the minor
+        // one too, so is every step between (a graph's line to a sample
+        // on the row below the picture).
+        const int64_t lastOffset = (2 * (last - 1) * minorLength + n - 1) / twoN;
+        const int64_t m0 = minorOrigin + minorStep * quotient, m1 = minorOrigin + minorStep * lastOffset;
+        if (m0 >= 0 && m0 < minorLimit && m1 >= 0 && m1 < minorLimit) {
+            const int64_t along = majorOrigin + majorStep * first;
+            const size_t start = static_cast<size_t>(xMajor ? m0 * width + along : along * width + m0);
+            const ptrdiff_t alongStep = xMajor ? majorStep : majorStep * static_cast<ptrdiff_t>(width);
+            const ptrdiff_t acrossStep = xMajor ? minorStep * static_cast<ptrdiff_t>(width) : minorStep;
+            if (ink.indices)
+                stepInside(ink.indices + start, alongStep, acrossStep, last - first, remainder, twoMinor, twoN,
+                           ink.index);
+            else
+                stepInside(ink.words + start, alongStep, acrossStep, last - first, remainder, twoMinor, twoN,
+                           ink.pixel);
+            t.surface->noteChanged();
+            noteDrawn(*d);
+            return TRUE;
         }
-        noteDrawn(*d);
-        return TRUE;
     }
     for (int64_t i = first; i < last; ++i) {
         int64_t offset;
@@ -144,10 +252,17 @@ BOOL LineTo(HDC dc, int x, int y) {
         if (m < 0 || m >= minorLimit) continue;
         const int64_t along = majorOrigin + majorStep * i;
         const int64_t px = xMajor ? along : m, py = xMajor ? m : along;
-        t.surface->pixels[static_cast<size_t>(py * t.surface->width + px)] = pixel;
+        const size_t at = static_cast<size_t>(py * width + px);
+        if (ink.indices)
+            ink.indices[at] = ink.index;
+        else
+            ink.words[at] = ink.pixel;
         any = true;
     }
-    if (any) noteDrawn(*d);
+    if (any) {
+        t.surface->noteChanged();
+        noteDrawn(*d);
+    }
     return TRUE;
 }
 
@@ -160,7 +275,7 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
         case BLACKNESS: pixel = 0; break;
         case WHITENESS: pixel = 0xFFFFFF; break;
         case PATCOPY: {
-            const Object* brush = findObject(d->brush);
+            const Object* brush = d->brushObject;
             if (!brush) return FALSE;
             if (brush->hollow) return targetOf(*d).surface ? TRUE : FALSE;
             pixel = brush->pixel;
@@ -177,6 +292,49 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     if (fill(*t.surface, left, top, right, bottom, onTarget(pixel, t.mono))) noteDrawn(*d);
     return TRUE;
 }
+
+namespace {
+
+// Copies rows of indices from one surface onto another with the same
+// colour table, in place. When the copy covers the whole of a target whose
+// last changes the backend has taken, each row is compared with the old
+// one just before it is overwritten, so the backend learns what changed
+// without a pass of its own.
+void copyIndices(plat::Surface& to, const plat::Surface& from, int64_t x, int64_t y, int64_t srcX,
+                 int64_t srcY, int64_t cols, int64_t rows) {
+    const bool whole = x == 0 && y == 0 && cols == to.width && rows == to.height;
+    const bool compare = whole && !to.changed;
+    plat::PictureChangeFinder finder(to.width, to.height);
+    for (int64_t r = 0; r < rows; ++r) {
+        const uint8_t* in = &from.indices[static_cast<size_t>((srcY + r) * from.width + srcX)];
+        uint8_t* out = &to.indices[static_cast<size_t>((y + r) * to.width + x)];
+        if (compare) finder.row(static_cast<int>(r), in, out);
+        std::memcpy(out, in, static_cast<size_t>(cols));
+    }
+    if (!compare) {
+        to.noteChanged();
+        return;
+    }
+    to.changes = finder.result();
+    to.changed = to.changes.count > 0;
+    to.changesExact = true;
+}
+
+// Whether from's indices mean the same colours on to: its table begins
+// to's, or can be made to by adding its colours to to's.
+bool sameColors(plat::Surface& to, const plat::Surface& from) {
+    if (!to.indexed || !from.indexed) return false;
+    for (size_t i = 0; i < from.colors.size(); ++i) {
+        if (i < to.colors.size()) {
+            if (to.colors[i] != from.colors[i]) return false;
+        } else if (to.indexOf(from.colors[i]) != static_cast<int>(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 // SRCCOPY copies the pixels that lie inside both the source and the
 // destination; the rest of the destination keeps its pixels. Into a
@@ -201,33 +359,33 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
     if (colFirst >= colLast || rowFirst >= rowLast) return TRUE;
 
     const int64_t cols = colLast - colFirst, rows = rowLast - rowFirst;
-    if (from.surface != to.surface) {
-        // Apart: straight from row to row, as the painter's copy to the window is.
-        for (int64_t r = 0; r < rows; ++r) {
-            const uint32_t* in = &from.surface->pixels[static_cast<size_t>(
-                (srcY + rowFirst + r) * from.surface->width + srcX + colFirst)];
-            uint32_t* out = &to.surface->pixels[static_cast<size_t>(
-                (y + rowFirst + r) * to.surface->width + x + colFirst)];
-            if (to.mono) {
-                for (int64_t c = 0; c < cols; ++c) out[c] = onTarget(in[c], true);
-            } else {
-                for (int64_t c = 0; c < cols; ++c) out[c] = in[c] & 0x00FFFFFFu;
-            }
-        }
+    plat::Surface& out = *to.surface;
+    const plat::Surface& in = *from.surface;
+    const int64_t inX = srcX + colFirst, inY = srcY + rowFirst, outX = x + colFirst, outY = y + rowFirst;
+    if (&in != &out && !to.mono && sameColors(out, in)) {
+        // The painter's copy to the window: rows of bytes as they are.
+        copyIndices(out, in, outX, outY, inX, inY, cols, rows);
         noteDrawn(*d);
         return TRUE;
     }
-    // Within one surface: read the whole block first, as the two may overlap.
+    // Otherwise through colours: read the whole block first, as the two
+    // may be one surface and overlap.
     std::vector<uint32_t> block(static_cast<size_t>(cols * rows));
+    for (int64_t r = 0; r < rows; ++r)
+        for (int64_t c = 0; c < cols; ++c)
+            block[static_cast<size_t>(r * cols + c)] =
+                onTarget(in.at(static_cast<int>(inX + c), static_cast<int>(inY + r)), to.mono);
+    out.noteChanged();
     for (int64_t r = 0; r < rows; ++r) {
-        const uint32_t* row = &from.surface->pixels[static_cast<size_t>(
-            (srcY + rowFirst + r) * from.surface->width + srcX + colFirst)];
-        std::copy(row, row + cols, block.begin() + r * cols);
-    }
-    for (int64_t r = 0; r < rows; ++r) {
-        uint32_t* row = &to.surface->pixels[static_cast<size_t>(
-            (y + rowFirst + r) * to.surface->width + x + colFirst)];
-        for (int64_t c = 0; c < cols; ++c) row[c] = onTarget(block[static_cast<size_t>(r * cols + c)], to.mono);
+        for (int64_t c = 0; c < cols; ++c) {
+            const uint32_t pixel = block[static_cast<size_t>(r * cols + c)];
+            const size_t at = static_cast<size_t>((outY + r) * out.width + outX + c);
+            const int index = out.indexOf(pixel);
+            if (index >= 0)
+                out.indices[at] = static_cast<uint8_t>(index);
+            else
+                out.words()[at] = pixel;
+        }
     }
     noteDrawn(*d);
     return TRUE;
@@ -239,7 +397,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
     const Target t = targetOf(*d);
     if (!t.surface || x < 0 || y < 0 || x >= t.surface->width || y >= t.surface->height)
         return kInvalidColor;
-    return toColorRef(t.surface->pixels[static_cast<size_t>(y) * t.surface->width + x]);
+    return toColorRef(t.surface->at(x, y));
 }
 
 // Returns the colour the pixel got, which on a monochrome target may
@@ -251,7 +409,13 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
     if (!t.surface || x < 0 || y < 0 || x >= t.surface->width || y >= t.surface->height)
         return kInvalidColor;
     const uint32_t pixel = onTarget(plat::colorToPixel(color), t.mono);
-    t.surface->pixels[static_cast<size_t>(y) * t.surface->width + x] = pixel;
+    const Ink ink = inkFor(*t.surface, pixel);
+    const size_t at = static_cast<size_t>(y) * t.surface->width + x;
+    if (ink.indices)
+        ink.indices[at] = ink.index;
+    else
+        ink.words[at] = ink.pixel;
+    t.surface->noteChanged();
     noteDrawn(*d);
     return toColorRef(pixel);
 }

@@ -39,14 +39,8 @@ void fillStock(State& s) {
     bitmap.stock = true;
     bitmap.mono = true;
     bitmap.bits.resize(1, 1, 0);
+    bitmap.bits.words();   // monochrome pictures hold words
     s.objects[kDefaultBitmap] = bitmap;
-}
-
-State makeState() {
-    State s;
-    s.next = kFirstHandle;
-    fillStock(s);
-    return s;
 }
 
 HGDIOBJ& slotFor(Dc& dc, Kind kind) {
@@ -58,6 +52,15 @@ HGDIOBJ& slotFor(Dc& dc, Kind kind) {
     return dc.bitmap;
 }
 
+Object*& objectSlotFor(Dc& dc, Kind kind) {
+    switch (kind) {
+        case Kind::Pen: return dc.penObject;
+        case Kind::Brush: return dc.brushObject;
+        case Kind::Bitmap: break;
+    }
+    return dc.bitmapObject;
+}
+
 HANDLE addObject(Object&& o) {
     const HANDLE h = newHandle();
     if (h) state().objects[h] = std::move(o);
@@ -66,8 +69,10 @@ HANDLE addObject(Object&& o) {
 
 }  // namespace
 
-State& state() {
-    static State s = makeState();
+State makeState() {
+    State s;
+    s.next = kFirstHandle;
+    fillStock(s);
     return s;
 }
 
@@ -88,9 +93,19 @@ Object* findObject(HGDIOBJ handle) {
     return it == state().objects.end() ? nullptr : &it->second;
 }
 
-Dc* findDc(HDC handle) {
-    auto it = state().dcs.find(handle);
-    return it == state().dcs.end() ? nullptr : &it->second;
+Dc* findDcSlow(HDC handle) {
+    State& s = state();
+    auto it = s.dcs.find(handle);
+    if (it == s.dcs.end()) return nullptr;
+    s.lastDc = handle;
+    s.lastDcEntry = &it->second;
+    return &it->second;
+}
+
+void eraseDc(HDC handle) {
+    State& s = state();
+    if (handle == s.lastDc) s.lastDcEntry = nullptr;
+    s.dcs.erase(handle);
 }
 
 HGDIOBJ select(Dc& dc, HDC handle, HGDIOBJ object) {
@@ -110,6 +125,7 @@ HGDIOBJ select(Dc& dc, HDC handle, HGDIOBJ object) {
         if (old->kind == Kind::Bitmap && !old->stock) old->owner = 0;
     }
     slot = object;
+    objectSlotFor(dc, o->kind) = o;
     ++o->selections;
     if (o->kind == Kind::Bitmap && !o->stock) o->owner = handle;
     return previous;
@@ -123,6 +139,7 @@ void deselectAll(Dc& dc) {
         }
         *slot = 0;
     }
+    dc.penObject = dc.brushObject = dc.bitmapObject = nullptr;
 }
 
 }  // namespace gdi
@@ -181,7 +198,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
         Dc* d = findDc(dc);
         if (!d) return 0;
         if (!d->window) {
-            const Object* b = findObject(d->bitmap);
+            const Object* b = d->bitmapObject;
             mono = b && b->mono;
         }
     }
@@ -191,10 +208,17 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     Object o;
     o.kind = Kind::Bitmap;
     o.mono = mono;
-    o.bits.pixels.swap(state().sparePixels);
     o.bits.width = width;
     o.bits.height = height;
-    o.bits.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (mono) {
+        o.bits.pixels.resize(count);
+    } else {
+        // The colour pictures hold palette indices; their storage is reused.
+        o.bits.useStaticColors();
+        o.bits.indices.swap(state().spareIndices);
+        o.bits.indices.resize(count);
+    }
     o.blackPending = true;
     return addObject(std::move(o));
 }
@@ -208,9 +232,10 @@ BOOL DeleteObject(HGDIOBJ object) {
     const Object* o = findObject(object);
     if (!o || o->stock || o->selections > 0) return FALSE;
     auto it = state().objects.find(object);
-    std::vector<uint32_t>& pixels = it->second.bits.pixels;
-    if (it->second.kind == Kind::Bitmap && pixels.capacity() <= kMaxSparePixels)
-        state().sparePixels.swap(pixels);
+    std::vector<uint8_t>& indices = it->second.bits.indices;
+    if (it->second.kind == Kind::Bitmap && indices.capacity() <= kMaxSparePixels &&
+        indices.capacity() > state().spareIndices.capacity())
+        state().spareIndices.swap(indices);
     state().objects.erase(it);
     return TRUE;
 }

@@ -14,6 +14,8 @@ constexpr COLORREF kPaletteIndexFlag = 0x01000000;
 
 }  // namespace
 
+const uint32_t* staticColors() { return kStaticColors; }
+
 // An index beyond the palette takes entry 0, as the original platform's
 // default palette does.
 uint32_t paletteColor(int index) {

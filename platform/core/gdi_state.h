@@ -31,6 +31,9 @@ struct Dc {
     bool window = false;        // from GetDC, else a memory context
     HWND hwnd = 0;
     HGDIOBJ pen = 0, brush = 0, bitmap = 0;
+    // The selected objects themselves, so drawing looks nothing up: a
+    // selected object cannot be deleted, and the table's entries stay put.
+    Object *penObject = nullptr, *brushObject = nullptr, *bitmapObject = nullptr;
     int x = 0, y = 0;           // current position
     bool drawn = false;         // a pixel reached the window since GetDC
 };
@@ -39,12 +42,19 @@ struct State {
     std::map<HANDLE, Object> objects;   // stock ones included
     std::map<HANDLE, Dc> dcs;
     HANDLE next = 0;                    // where the handle search resumes
+    // The context last looked up: drawing calls come in runs on one.
+    HDC lastDc = 0;
+    Dc* lastDcEntry = nullptr;
     // A deleted bitmap's pixel storage, kept for the next one: the painter
     // makes and deletes a window-sized bitmap on every tick.
-    std::vector<uint32_t> sparePixels;
+    std::vector<uint8_t> spareIndices;
 };
 
-State& state();
+State makeState();
+inline State& state() {
+    static State s = makeState();
+    return s;
+}
 
 // Stock objects live at fixed handles below the allocated range.
 constexpr HANDLE kStockBase = 0x0010;   // + the stock index, 0..8
@@ -53,7 +63,12 @@ constexpr HANDLE kDefaultBitmap = 0x0019;   // the memory contexts' 1 x 1 monoch
 // A handle not naming a live object or context; 0 when all are taken.
 HANDLE newHandle();
 Object* findObject(HGDIOBJ handle);
-Dc* findDc(HDC handle);
+Dc* findDcSlow(HDC handle);
+inline Dc* findDc(HDC handle) {
+    State& s = state();
+    return handle == s.lastDc && s.lastDcEntry ? s.lastDcEntry : findDcSlow(handle);
+}
+void eraseDc(HDC handle);
 
 // Puts object into dc in place of the one of its kind; the previous one.
 HGDIOBJ select(Dc& dc, HDC handle, HGDIOBJ object);
@@ -66,11 +81,16 @@ struct Target {
     Surface* surface = nullptr;
     bool mono = false;
 };
-Target targetOf(const Dc& dc);
 // The same for a drawing that sets the pixels of [left, right) x [top,
 // bottom): when that is the whole target, a new bitmap is not blackened
 // first.
 Target targetFilled(const Dc& dc, int64_t left, int64_t top, int64_t right, int64_t bottom);
+inline Target targetOf(const Dc& dc) {
+    // A bitmap already drawn on, the common case, without a call.
+    if (!dc.window && dc.bitmapObject && !dc.bitmapObject->blackPending)
+        return Target{&dc.bitmapObject->bits, dc.bitmapObject->mono};
+    return targetFilled(dc, 0, 0, 0, 0);
+}
 
 // A colour as it lands on a target: on a monochrome one, white stays
 // white and every other colour is black.
@@ -79,8 +99,8 @@ inline uint32_t onTarget(uint32_t pixel, bool mono) {
     return (pixel & 0x00FFFFFFu) == 0x00FFFFFFu ? 0x00FFFFFFu : 0;
 }
 
-// Largest spare storage kept, in pixels (1 MiB), so a big picture's is not
-// held for the rest of the run.
+// Largest spare storage kept, in pixels (256 KiB), so a big picture's is
+// not held for the rest of the run.
 constexpr size_t kMaxSparePixels = 256 * 1024;
 
 // Largest bitmap made, in pixels; beyond it creation fails.

@@ -28,6 +28,8 @@ plat_test::GdiCounts gdiCounts();
 
 // ---- Palette: the 20 static colours, as 0x00RRGGBB -----------------------
 uint32_t paletteColor(int index);
+constexpr int kStaticColorCount = 20;
+const uint32_t* staticColors();
 // A COLORREF (plain RGB or palette index) as a 0x00RRGGBB pixel.
 uint32_t colorToPixel(COLORREF color);
 

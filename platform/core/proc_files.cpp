@@ -14,7 +14,10 @@ namespace plat {
 
 namespace {
 
-// The whole file from its start; false on an error.
+// The whole file from its start; false on an error. A read that returns
+// less than asked has met the end (the kernel's files fill what is asked
+// for while they have more, as plain files do), so a small file costs one
+// system call, not a second one to find the end.
 bool readFrom(int fd, std::string* text) {
     text->clear();
     char chunk[4096];
@@ -24,6 +27,7 @@ bool readFrom(int fd, std::string* text) {
         if (got > 0) {
             text->append(chunk, static_cast<size_t>(got));
             at += got;
+            if (static_cast<size_t>(got) < sizeof chunk) return true;
         } else if (got == 0) {
             return true;
         } else if (errno != EINTR) {

@@ -14,7 +14,57 @@ namespace plat {
 void Surface::resize(int w, int h, uint32_t fill) {
     width = w < 0 ? 0 : w;
     height = h < 0 ? 0 : h;
-    pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    useStaticColors();
+    const int index = indexOf(fill);
+    indexed = index >= 0 && index < kStaticColorCount;
+    if (indexed) {
+        indices.assign(count, static_cast<uint8_t>(index));
+        std::vector<uint32_t>().swap(pixels);
+    } else {
+        pixels.assign(count, fill & 0x00FFFFFFu);
+        std::vector<uint8_t>().swap(indices);
+        colors.clear();
+    }
+    noteChanged();
+}
+
+void Surface::useStaticColors() {
+    colors.assign(staticColors(), staticColors() + kStaticColorCount);
+    lastIndex_ = -1;
+    indexed = true;
+}
+
+uint32_t* Surface::words() {
+    if (indexed) {
+        pixels.resize(indices.size());
+        for (size_t i = 0; i < indices.size(); ++i) pixels[i] = colors[indices[i]];
+        std::vector<uint8_t>().swap(indices);
+        colors.clear();
+        lastIndex_ = -1;
+        indexed = false;
+    }
+    return pixels.data();
+}
+
+int Surface::findIndex(uint32_t color) {
+    if (!indexed) return -1;
+    color &= 0x00FFFFFFu;
+    int index = -1;
+    for (size_t i = 0; i < colors.size(); ++i) {
+        if (colors[i] == color) {
+            index = static_cast<int>(i);
+            break;
+        }
+    }
+    if (index < 0) {
+        if (colors.size() >= 256) return -1;
+        colors.push_back(color);
+        index = static_cast<int>(colors.size() - 1);
+    }
+    lastColor_ = color;
+    lastIndex_ = index;
+    return index;
 }
 
 namespace {

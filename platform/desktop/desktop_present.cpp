@@ -1,10 +1,8 @@
-// Presentation of the gauge's surface with as little sent as possible: the
-// surface's words go out as they are (no conversion) and only the changed
-// part of them.
+// Presentation of the gauge's surface with as little sent as possible:
+// only the changed columns, turned into the server's words as they go.
 #include "platform/desktop/desktop_present.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace plat {
 namespace desk {
@@ -36,7 +34,6 @@ void ServerPicture::forget() {
     ring_ = 0;
     width_ = height_ = 0;
     origin_ = 0;
-    shown_.clear();
 }
 
 template <typename Run>
@@ -47,26 +44,50 @@ void ServerPicture::ringRuns(int x, int width, Run run) const {
     if (first < width) run(0, x + first, width - first);
 }
 
-void ServerPicture::put(const Surface& s, const PixelRect& r) {
-    if (r.width <= 0 || r.height <= 0) return;
+void ServerPicture::putColumns(const Surface& s, const int* columns, int count, int top, int height,
+                               int ringX) {
+    if (count <= 0 || height <= 0) return;
+    words_.resize(static_cast<size_t>(count) * height);
+    uint32_t* out = words_.data();
+    for (int y = top; y < top + height; ++y) {
+        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(s.width);
+        if (s.indexed) {
+            const uint8_t* in = s.indices.data() + row;
+            const uint32_t* colors = s.colors.data();
+            for (int i = 0; i < count; ++i) *out++ = colors[in[columns[i]]];
+        } else {
+            const uint32_t* in = s.pixels.data() + row;
+            for (int i = 0; i < count; ++i) *out++ = in[columns[i]];
+        }
+    }
     XImage* image = XCreateImage(fl_display, fl_visual->visual, 24, ZPixmap, 0,
-                                 reinterpret_cast<char*>(const_cast<uint32_t*>(s.pixels.data())),
-                                 static_cast<unsigned>(s.width), static_cast<unsigned>(s.height),
-                                 32, s.width * 4);
+                                 reinterpret_cast<char*>(words_.data()), static_cast<unsigned>(count),
+                                 static_cast<unsigned>(height), 32, count * 4);
     if (!image) return;
     // The words are in this machine's order; Xlib swaps them if the server's differs.
     image->byte_order = LSBFirst;
-    ringRuns(r.x, r.width, [&](int ringX, int x, int width) {
-        XPutImage(fl_display, ring_, gc_, image, x, r.y, ringX, r.y, static_cast<unsigned>(width),
-                  static_cast<unsigned>(r.height));
-    });
-    image->data = nullptr;   // the surface's, not the image's
+    // Ring columns wrap around: at most two requests.
+    const int first = std::min(count, width_ - ringX);
+    XPutImage(fl_display, ring_, gc_, image, 0, 0, ringX, top, static_cast<unsigned>(first),
+              static_cast<unsigned>(height));
+    if (first < count)
+        XPutImage(fl_display, ring_, gc_, image, first, 0, 0, top, static_cast<unsigned>(count - first),
+                  static_cast<unsigned>(height));
+    image->data = nullptr;   // words_'s, not the image's
     XDestroyImage(image);
 }
 
-PixelRect ServerPicture::update(const Surface& s) {
+void ServerPicture::putAll(const Surface& s) {
+    origin_ = 0;
+    columns_.resize(static_cast<size_t>(width_));
+    for (int x = 0; x < width_; ++x) columns_[static_cast<size_t>(x)] = x;
+    putColumns(s, columns_.data(), width_, 0, height_, 0);
+}
+
+int ServerPicture::update(HWND hwnd, const Surface& s, PixelRect* areas) {
     const int w = s.width, h = s.height;
-    if (w <= 0 || h <= 0) return {0, 0, 0, 0};
+    const SurfaceChanges taken = coreTakeSurfaceChanges(hwnd);
+    if (w <= 0 || h <= 0) return 0;
     if (!ring_ || w != width_ || h != height_) {
         forget();
         ring_ = XCreatePixmap(fl_display, RootWindow(fl_display, fl_screen),
@@ -76,16 +97,43 @@ PixelRect ServerPicture::update(const Surface& s) {
         gc_ = XCreateGC(fl_display, ring_, GCGraphicsExposures, &values);
         width_ = w;
         height_ = h;
-        put(s, {0, 0, w, h});
-        shown_ = s.pixels;
-        return {0, 0, w, h};
+        putAll(s);
+        areas[0] = {0, 0, w, h};
+        return 1;
     }
-    const PictureChanges changes = findPictureChanges(s.pixels.data(), shown_.data(), w, h);
-    if (changes.count == 0) return changes.changed;
-    if (changes.scroll) origin_ = (origin_ + 1) % w;
-    for (int i = 0; i < changes.count; ++i) put(s, changes.rects[i]);
-    std::memcpy(shown_.data(), s.pixels.data(), shown_.size() * sizeof shown_[0]);
-    return changes.changed;
+    if (!taken.changed) return 0;
+    if (!taken.exact) {
+        putAll(s);
+        areas[0] = {0, 0, w, h};
+        return 1;
+    }
+    const PictureChanges& c = taken.changes;
+    if (c.scroll) origin_ = (origin_ + 1) % w;
+    columns_.clear();
+    int top = h, bottom = 0, ringX = 0;
+    // The new columns at the right and, when it was drawn anew, column 0:
+    // on the ring they lie side by side, so they go in one request.
+    for (int i = c.count - 1; i >= 0; --i) {
+        const PixelRect& r = c.rects[i];
+        if (columns_.empty()) ringX = (origin_ + r.x) % w;
+        for (int x = r.x; x < r.x + r.width; ++x) columns_.push_back(x);
+        top = std::min(top, r.y);
+        bottom = std::max(bottom, r.y + r.height);
+    }
+    const bool adjacent = c.count < 2 || (c.rects[0].x == 0 && c.rects[1].x + c.rects[1].width == w &&
+                                          c.rects[0].y == c.rects[1].y && c.rects[0].height == c.rects[1].height);
+    if (adjacent) {
+        putColumns(s, columns_.data(), static_cast<int>(columns_.size()), top, bottom - top, ringX);
+    } else {
+        for (int i = 0; i < c.count; ++i) {
+            const PixelRect& r = c.rects[i];
+            columns_.clear();
+            for (int x = r.x; x < r.x + r.width; ++x) columns_.push_back(x);
+            putColumns(s, columns_.data(), r.width, r.y, r.height, (origin_ + r.x) % w);
+        }
+    }
+    for (int i = 0; i < c.areaCount; ++i) areas[i] = c.areas[i];
+    return c.areaCount;
 }
 
 void ServerPicture::copyTo(Drawable target, const PixelRect& r) {

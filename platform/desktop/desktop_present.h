@@ -2,14 +2,16 @@
 // columns: a graph that moved one column left only moves the ring's
 // origin, so a tick sends the new columns, and the server copies into
 // the window only the part that differs from what it showed, from the
-// ring, in at most two plain (non-overlapping) blocks.
+// ring, in at most two plain (non-overlapping) blocks. What differs comes
+// from the drawing itself (the core compares while it copies), so no
+// copy of the picture is kept or compared here.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/events.h"
 #include "platform/desktop/desktop_state.h"
-#include "platform/desktop/picture_changes.h"
 
 namespace plat {
 namespace desk {
@@ -17,12 +19,14 @@ namespace desk {
 class ServerPicture {
 public:
     ~ServerPicture();
-    // False when the display's pixels are not the surface's 0x00RRGGBB
-    // words; the caller then draws through FLTK.
+    // False when the display's pixels are not 0x00RRGGBB words; the
+    // caller then draws through FLTK.
     static bool usable();
-    // Brings the server's copy up to date with the surface; returns the
-    // part of the picture that differs from what it held (all of a new one).
-    PixelRect update(const Surface& s);
+    // Brings the server's copy up to date with the window's surface, taking
+    // the changes drawing noted on it; puts into areas (room for
+    // PictureChanges::kMostAreas) the parts of the picture that differ from
+    // what it held (all of a new one), and returns how many.
+    int update(HWND hwnd, const Surface& s, PixelRect* areas);
     // Copies that part of the picture onto a drawable (a window), in place.
     void copyTo(Drawable target, const PixelRect& r);
     void forget();
@@ -32,14 +36,17 @@ private:
     // or two runs, as (ring column, picture column, width).
     template <typename Run>
     void ringRuns(int x, int width, Run run) const;
-    // A rectangle of the surface into the ring.
-    void put(const Surface& s, const PixelRect& r);
+    // The given columns of the surface, rows top to bottom, side by side
+    // into the ring from ring column ringX on.
+    void putColumns(const Surface& s, const int* columns, int count, int top, int height, int ringX);
+    void putAll(const Surface& s);
 
     Pixmap ring_ = 0;
     GC gc_ = 0;
     int width_ = 0, height_ = 0;
     int origin_ = 0;                // the ring's column of the picture's column 0
-    std::vector<uint32_t> shown_;   // the picture the ring holds
+    std::vector<uint32_t> words_;   // what one request sends
+    std::vector<int> columns_;
 };
 
 }  // namespace desk

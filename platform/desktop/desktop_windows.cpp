@@ -58,10 +58,14 @@ public:
         }
         const Surface* s = coreWindowSurface(hwnd_);
         if (!shown() || !s || s->width != w() || s->height != h() || !usesPicture()) {
+            // The server's copy misses what was drawn now: made anew later.
+            picture_.forget();
             redraw();
             return;
         }
-        picture_.copyTo(fl_xid(this), picture_.update(*s));
+        PixelRect areas[PictureChanges::kMostAreas];
+        const int count = picture_.update(hwnd_, *s, areas);
+        for (int i = 0; i < count; ++i) picture_.copyTo(fl_xid(this), areas[i]);
         // Not flushed here: the next check of the queue (within a
         // millisecond) sends it with the new title, in one write.
     }
@@ -77,7 +81,8 @@ public:
     void draw() override {
         const Surface* s = coreWindowSurface(hwnd_);
         if (s && s->width == w() && s->height == h() && fl_window == fl_xid(this) && usesPicture()) {
-            picture_.update(*s);
+            PixelRect areas[PictureChanges::kMostAreas];
+            picture_.update(hwnd_, *s, areas);
             picture_.copyTo(fl_window, {0, 0, w(), h()});
             return;
         }
@@ -91,9 +96,8 @@ public:
             rgb_.resize(static_cast<size_t>(cw) * ch * 3);
             unsigned char* out = rgb_.data();
             for (int y = 0; y < ch; ++y) {
-                const uint32_t* row = &s->pixels[static_cast<size_t>(y) * s->width];
                 for (int x = 0; x < cw; ++x) {
-                    const uint32_t p = row[x];
+                    const uint32_t p = s->at(x, y);
                     *out++ = static_cast<unsigned char>(p >> 16);
                     *out++ = static_cast<unsigned char>(p >> 8);
                     *out++ = static_cast<unsigned char>(p);
@@ -210,8 +214,13 @@ void showIcon(Mirror& m, bool minimized) {
     if (!xid) return;
     if (minimized) {
         const Surface* s = coreWindowSurface(m.hwnd);
-        if (s && s->width > 0 && s->height > 0)
-            setNetWmIcon(xid, s->width, s->height, s->pixels.data());
+        if (s && s->width > 0 && s->height > 0) {
+            std::vector<uint32_t> pixels;
+            pixels.reserve(static_cast<size_t>(s->width) * s->height);
+            for (int y = 0; y < s->height; ++y)
+                for (int x = 0; x < s->width; ++x) pixels.push_back(s->at(x, y));
+            setNetWmIcon(xid, s->width, s->height, pixels.data());
+        }
         return;
     }
     const Picture& icon = programIcon();

@@ -65,14 +65,25 @@ public:
     }
     FrameExtents frameExtents(HWND) override { return headless().frame; }
 
-    void windowCreated(HWND) override {}
-    void windowDestroyed(HWND) override {}
+    // Top-level windows only, as a display has them; a child's drawing
+    // reaches the screen with its window's.
+    void windowCreated(HWND hwnd) override { headless().presented[hwnd] = plat_test::Presented{}; }
+    void windowDestroyed(HWND hwnd) override { headless().presented.erase(hwnd); }
     void windowShowStateChanged(HWND, ShowState) override {}
     void windowRectChanged(HWND) override {}
     void windowTextChanged(HWND) override {}
     void windowTopmostChanged(HWND, bool) override {}
     void windowSizeLimitsChanged(HWND, int, int, int, int) override {}
-    void windowSurfaceChanged(HWND) override {}
+    // Takes what changed, as a backend on a display does to send it.
+    void windowSurfaceChanged(HWND hwnd) override {
+        const SurfaceChanges taken = coreTakeSurfaceChanges(hwnd);
+        auto it = headless().presented.find(hwnd);
+        if (it == headless().presented.end()) return;
+        plat_test::Presented& p = it->second;
+        p.presented = taken.changed;
+        p.exact = taken.exact;
+        p.changes = taken.changes;
+    }
     void controlChanged(HWND) override {}
     void setFocus(HWND) override {}
     void dropComboList(HWND) override {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "platform/core/backend.h"
@@ -27,6 +28,7 @@ struct HeadlessState {
     std::function<bool()> popupHold;
     bool popupOpen = false;
     bool popupCancelled = false;   // a message box opened while it was open
+    std::map<HWND, plat_test::Presented> presented;
 };
 
 HeadlessState& headless();

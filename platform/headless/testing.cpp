@@ -97,11 +97,15 @@ void ChooseFromNextPopup(UINT commandId) {
 
 void HoldNextPopup(std::function<bool()> hook) { headless().popupHold = std::move(hook); }
 bool PopupOpen() { return headless().popupOpen; }
+Presented LastPresented(HWND hwnd) {
+    auto it = headless().presented.find(hwnd);
+    return it == headless().presented.end() ? Presented{} : it->second;
+}
 
 uint32_t WindowPixel(HWND hwnd, int x, int y) {
     const plat::Surface* s = plat::windowSurface(hwnd);
     if (!s || x < 0 || y < 0 || x >= s->width || y >= s->height) return 0xFFFFFFFF;
-    return s->pixels[static_cast<size_t>(y) * static_cast<size_t>(s->width) + static_cast<size_t>(x)];
+    return s->at(x, y);
 }
 
 }  // namespace plat_test

@@ -156,3 +156,39 @@ TEST_F(BlitsTest, CopiesBetweenDepthsKeepOnlyBlackAndWhite) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture holds a byte per pixel while its colours fit a table of 256;
+// the 257th colour turns it into words. Every pixel keeps its colour
+// across the change and through a copy onto a picture of another table.
+TEST_F(BlitsTest, MoreColoursThanATableHoldsKeepEveryPixel) {
+    const int w = 300, h = 2;
+    const HDC many = Canvas(w, h);
+    const HDC copy = Canvas(w, h);
+    auto colorAt = [](int x) { return RGB(x % 256, x / 256 * 40 + 1, 7); };
+    for (int x = 0; x < w; ++x) SetPixel(many, x, 0, colorAt(x));
+    // Row 1 stays white: the copy must also bring the unchanged row over.
+    SetPixel(copy, 5, 1, RGB(0, 0, 255));
+    EXPECT_TRUE(BitBlt(copy, 0, 0, w, h, many, 0, 0, SRCCOPY));
+    for (int x = 0; x < w; ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(GetPixel(many, x, 0), colorAt(x));
+        EXPECT_EQ(GetPixel(copy, x, 0), colorAt(x));
+        EXPECT_EQ(GetPixel(copy, x, 1), RGB(255, 255, 255));
+    }
+}
+
+// A colour not in the static palette (the icon frame's gray) on one
+// picture and a copy onto a picture that has not seen it.
+TEST_F(BlitsTest, ACopyBringsColoursTheTargetHasNotSeen) {
+    const HDC from = Canvas(4, 1), to = Canvas(4, 1);
+    SetPixel(from, 1, 0, RGB(96, 96, 96));
+    SetPixel(to, 2, 0, RGB(1, 2, 3));
+    EXPECT_TRUE(BitBlt(to, 0, 0, 4, 1, from, 0, 0, SRCCOPY));
+    EXPECT_EQ(GetPixel(to, 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(to, 1, 0), RGB(96, 96, 96));
+    EXPECT_EQ(GetPixel(to, 2, 0), RGB(255, 255, 255));
+}
+
+}  // namespace

@@ -8,13 +8,13 @@
 #include <random>
 #include <vector>
 
-#include "platform/desktop/picture_changes.h"
+#include "platform/core/picture_changes.h"
 #include "tests/program/program_harness.h"
 
 namespace {
 
-using plat::desk::findPictureChanges;
-using plat::desk::PictureChanges;
+using plat::findPictureChanges;
+using plat::PictureChanges;
 using Picture = std::vector<uint32_t>;
 
 // What the window shows once the changes are carried out on it.
@@ -27,7 +27,7 @@ Picture Apply(const Picture& old, const Picture& now, int w, int h, const Pictur
         }
     }
     for (int i = 0; i < c.count; ++i) {
-        const plat::desk::PixelRect& r = c.rects[i];
+        const plat::PixelRect& r = c.rects[i];
         EXPECT_GE(r.x, 0);
         EXPECT_GE(r.y, 0);
         EXPECT_LE(r.x + r.width, w);
@@ -39,9 +39,22 @@ Picture Apply(const Picture& old, const Picture& now, int w, int h, const Pictur
     return shown;
 }
 
-// `changed` is the tightest box around the pixels that differ in place.
+// `changed` is the tightest box around the pixels that differ in place,
+// and copying the areas inside it from `now` onto `old` gives `now`.
 void ExpectChangedBox(const Picture& old, const Picture& now, int w, int h, const PictureChanges& c) {
-    const plat::desk::PixelRect& r = c.changed;
+    Picture copied = old;
+    for (int i = 0; i < c.areaCount; ++i) {
+        const plat::PixelRect& a = c.areas[i];
+        EXPECT_GE(a.x, c.changed.x);
+        EXPECT_GE(a.y, c.changed.y);
+        EXPECT_LE(a.x + a.width, c.changed.x + c.changed.width);
+        EXPECT_LE(a.y + a.height, c.changed.y + c.changed.height);
+        for (int y = a.y; y < a.y + a.height; ++y)
+            for (int x = a.x; x < a.x + a.width; ++x)
+                copied[static_cast<size_t>(y) * w + x] = now[static_cast<size_t>(y) * w + x];
+    }
+    EXPECT_EQ(copied, now) << "the areas hold every pixel that differs";
+    const plat::PixelRect& r = c.changed;
     int top = h, bottom = -1, left = w, right = -1;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -197,6 +210,133 @@ TEST(PictureChanges, AQuietGraphAsksTheWindowForAThinBand) {
         EXPECT_GT(changes.changed.height, 0);
         EXPECT_LE(changes.changed.height, 8);
     }
+}
+
+}  // namespace
+
+namespace {
+
+bool SameChanges(const PictureChanges& a, const PictureChanges& b) {
+    auto same = [](const plat::PixelRect& p, const plat::PixelRect& q) {
+        return p.x == q.x && p.y == q.y && p.width == q.width && p.height == q.height;
+    };
+    if (a.scroll != b.scroll || a.count != b.count || !same(a.changed, b.changed)) return false;
+    if (a.areaCount != b.areaCount) return false;
+    for (int i = 0; i < a.count; ++i)
+        if (!same(a.rects[i], b.rects[i])) return false;
+    for (int i = 0; i < a.areaCount; ++i)
+        if (!same(a.areas[i], b.areas[i])) return false;
+    return true;
+}
+
+// The copy to the window compares each row just before it overwrites it;
+// what the backend takes at the present must carry the window from the
+// picture it showed to the new one, and be what a comparison of the two
+// whole pictures finds. Minimised, the frame's gray is not a palette
+// colour, so the tables grow by one entry.
+TEST(PictureChanges, TheCopyToTheWindowFindsWhatChangedAsItCopies) {
+    struct Case {
+        const char* name;
+        int graphType;
+        bool minimised;
+    } cases[] = {{"line", 0, false}, {"bars", 1, false}, {"line, minimised", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness::StartClean();
+        SetGraphType(static_cast<int16_t>(c.graphType));
+        HWND window = harness::PlainWindow(120, 50);
+        if (c.minimised) ShowWindow(window, SW_MINIMIZE);
+        RECT client;
+        GetClientRect(window, &client);
+        const int w = client.right, h = client.bottom;
+        ResetHistory();
+        RescaleHistory(window);
+        std::mt19937 random(5);
+        plat_test::PumpMessages();
+        for (int tick = 0; tick < 200; ++tick) {
+            const Picture before = ClientPicture(window, w, h);
+            // Now and then the same figure twice, so some ticks change nothing.
+            if (random() % 8) IdleCount = 1000 + random() % 1000;
+            plat_test::AdvanceClockMs(1000);
+            TakeSample(window);
+            plat_test::PumpMessages();
+            const Picture after = ClientPicture(window, w, h);
+            const plat_test::Presented p = plat_test::LastPresented(window);
+            SCOPED_TRACE(testing::Message() << "tick " << tick);
+            if (before == after && tick > 0) {
+                EXPECT_FALSE(p.presented && p.exact && p.changes.count > 0) << "nothing to send";
+                continue;
+            }
+            ASSERT_TRUE(p.presented);
+            if (tick == 0) continue;   // the first copy over the fresh surface may be taken whole
+            ASSERT_TRUE(p.exact);
+            EXPECT_EQ(Apply(before, after, w, h, p.changes), after);
+            ExpectChangedBox(before, after, w, h, p.changes);
+            EXPECT_TRUE(SameChanges(p.changes, findPictureChanges(after.data(), before.data(), w, h)));
+        }
+    }
+}
+
+// Two copies before the backend presents: the second compares with a
+// picture the window never showed, so the changes are not taken as exact
+// and the backend sends the whole picture.
+TEST(PictureChanges, TwoCopiesBeforeAPresentAreNotTakenAsExact) {
+    harness::StartClean();
+    HWND window = harness::PlainWindow(60, 30);
+    ResetHistory();
+    RescaleHistory(window);
+    auto tick = [&](uint32_t passes) {
+        IdleCount = passes;
+        plat_test::AdvanceClockMs(1000);
+        TakeSample(window);
+    };
+    tick(900);   // the peak: idle
+    plat_test::PumpMessages();
+    const Picture shown = ClientPicture(window, 60, 30);
+    tick(300);   // busy: the trace rises
+    ASSERT_NE(ClientPicture(window, 60, 30), shown);
+    tick(600);
+    plat_test::PumpMessages();
+    const plat_test::Presented p = plat_test::LastPresented(window);
+    EXPECT_TRUE(p.presented);
+    EXPECT_FALSE(p.exact);
+}
+
+}  // namespace
+
+namespace {
+
+// A tall spike far left of a small dip at the newest column: the box
+// around both is tall and wide, but the window needs only the spike's
+// columns tall and the dip's columns short.
+TEST(PictureChanges, TwoDistantChangesAskForTwoAreasNotTheirBox) {
+    harness::StartClean();
+    const int w = 200, h = 100;
+    HWND window = harness::PlainWindow(w, h);
+    ResetHistory();
+    RescaleHistory(window);
+    auto tick = [&](uint32_t passes) {
+        IdleCount = passes;
+        plat_test::AdvanceClockMs(1000);
+        TakeSample(window);
+        plat_test::PumpMessages();
+    };
+    tick(1000);   // the peak
+    for (int i = 0; i < w + 2; ++i) tick(900);
+    tick(200);    // the spike
+    for (int i = 0; i < w / 2; ++i) tick(900);
+    const Picture before = ClientPicture(window, w, h);
+    tick(880);    // a small dip at the right
+    const Picture after = ClientPicture(window, w, h);
+    const plat_test::Presented p = plat_test::LastPresented(window);
+    ASSERT_TRUE(p.presented && p.exact);
+    const PictureChanges& c = p.changes;
+    ExpectChangedBox(before, after, w, h, c);
+    long areas = 0;
+    for (int i = 0; i < c.areaCount; ++i) areas += static_cast<long>(c.areas[i].width) * c.areas[i].height;
+    const long box = static_cast<long>(c.changed.width) * c.changed.height;
+    EXPECT_GE(c.areaCount, 2);
+    EXPECT_LT(areas * 3, box) << "areas " << areas << ", box " << box;
 }
 
 }  // namespace
