@@ -40,6 +40,9 @@ void SetScreenSize(int width, int height);
 // The frame the headless window manager adds (default left 4, right 4,
 // top 23, bottom 4).
 void SetFrameExtents(int left, int right, int top, int bottom);
+// The window manager changes the frame (of every window, as above) and
+// reports it for hwnd, as it does once it has framed a window.
+void ReportFrameExtents(HWND hwnd, int left, int right, int top, int bottom);
 
 // ---- Loop hooks ----------------------------------------------------------
 // Called by every PeekMessage that finds nothing to return; it may post

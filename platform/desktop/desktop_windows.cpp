@@ -240,21 +240,15 @@ void frameReported(Mirror& m, const FrameExtents& f) {
                       f.top == m.frame.top && f.bottom == m.frame.bottom;
     m.frameKnown = true;
     if (same) return;
-    // Keep the whole window where the platform has it; the client area moves.
-    RECT whole{}, client{};
-    ShowState state = ShowState::Hidden;
-    coreWindowInfo(m.hwnd, &whole, &client, nullptr, &state, nullptr);
+    const FrameExtents before = m.frame;
     m.frame = f;
     writeSizeHints(m);
-    if (state != ShowState::Normal) return;
     const HWND hwnd = m.hwnd;
-    // A dialog's client size is its template's: the frame grows around it.
-    if (coreIsDialog(hwnd)) {
-        whole.right = static_cast<int16_t>(whole.left + f.left + (client.right - client.left) + f.right);
-        whole.bottom = static_cast<int16_t>(whole.top + f.top + (client.bottom - client.top) + f.bottom);
-    }
-    coreUserPlacedWindow(hwnd, whole);
-    applyRect(hwnd);
+    coreFrameChanged(hwnd, before);
+    // An icon is placed when it comes back.
+    ShowState state = ShowState::Hidden;
+    coreWindowInfo(hwnd, nullptr, nullptr, nullptr, &state, nullptr);
+    if (state == ShowState::Normal) applyRect(hwnd);
 }
 
 void wmStateReported(Mirror& m, long state) {
@@ -455,6 +449,8 @@ void applyShowState(HWND hwnd, ShowState state) {
             dressNewXWindow(*m);
         } else if (was == ShowState::Minimized) {
             expect(*m, false);
+            // The frame may have changed while it was an icon.
+            applyRect(hwnd);
             fl->show();   // maps it again, which restores it
             showIcon(*m, false);
         }
