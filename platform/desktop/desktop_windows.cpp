@@ -157,10 +157,31 @@ const Picture& programIcon() {
 constexpr uint64_t kExpectMs = 2000;
 std::map<HWND, uint64_t> g_expectUntil;
 
+void wmStateReported(Mirror& m, long state);
+
+// A report read while our request was pending may have been overtaken (the
+// property is read when the event is handled, not when it was sent): once
+// the wait is over, the window manager's state as it is now counts.
+void settleExpectation(void* data) {
+    const HWND hwnd = static_cast<HWND>(reinterpret_cast<uintptr_t>(data));
+    Mirror* m = mirrorOf(hwnd);
+    if (!m || !m->expecting || displayGone()) return;
+    if (monotonicMs() < g_expectUntil[hwnd]) {
+        Fl::repeat_timeout(0.1, settleExpectation, data);
+        return;
+    }
+    m->expecting = false;
+    const Window xid = xidOf(*m);
+    if (xid) wmStateReported(*m, readWmState(xid));
+}
+
 void expect(Mirror& m, bool minimized) {
     m.expecting = true;
     m.expectMinimized = minimized;
     g_expectUntil[m.hwnd] = monotonicMs() + kExpectMs;
+    void* data = reinterpret_cast<void*>(static_cast<uintptr_t>(m.hwnd));
+    Fl::remove_timeout(settleExpectation, data);
+    Fl::add_timeout(kExpectMs / 1000.0 + 0.05, settleExpectation, data);
 }
 
 // The top-level window whose mirror holds hwnd (a control's dialog).
@@ -424,6 +445,7 @@ void destroyMirror(HWND hwnd) {
     GaugeWindow* fl = m->fl;
     g_mirrors.erase(hwnd);
     g_expectUntil.erase(hwnd);
+    Fl::remove_timeout(settleExpectation, reinterpret_cast<void*>(static_cast<uintptr_t>(hwnd)));
     forgetDialogWidgets(hwnd);
     if (!fl || displayGone()) return;
     fl->hide();

@@ -2,10 +2,11 @@
 gray and white, with the statistic as the icon's title; both the program
 and the window manager can minimise and restore it."""
 
+import contextlib
 import re
 import unittest
 
-from wexa_e2e import DEFAULT_GEOMETRY, GaugeTestCase, wait_for
+from wexa_e2e import DEFAULT_GEOMETRY, Gauge, GaugeTestCase, XSession, wait_for, watched_cpu
 
 GRAY = 0xFF606060
 WHITE = 0xFFFFFFFF
@@ -80,6 +81,28 @@ class Minimising(GaugeTestCase):
         self.iconic("the window starting as an icon")
         self.icon_painted()
         self.session.activate(self.window)
+        self.restored_at_default()
+
+    def test_restored_before_the_gauge_saw_it_become_an_icon(self):
+        # The gauge gets the processor back only once the window manager has
+        # made the window an icon and restored it again, while its own wish
+        # to start as an icon may still be waiting for an answer: both
+        # reports then read the restored state.
+        self.session = XSession(keep_off=watched_cpu())
+        self.session.start()
+        self.addCleanup(self.session.stop)
+        with contextlib.ExitStack() as held:
+            with self.session.window_manager_paused():
+                self.gauge = Gauge(self.session, args=["-iconic"])
+                self.addCleanup(self.gauge.stop)
+                wait_for(self.gauge.windows, "the gauge's window made",
+                         seen=self.gauge.describe_windows)
+                held.enter_context(self.gauge.paused())
+            self.window = self.gauge.main_window()
+            self.iconic("the window starting as an icon")
+            self.session.activate(self.window)
+            wait_for(lambda: self.session.wm_state_name(self.window) == "Normal",
+                     "the window manager to restore the window", seen=self.seen())
         self.restored_at_default()
 
 

@@ -396,6 +396,16 @@ class Gauge:
         self._stderr.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
+    @contextlib.contextmanager
+    def paused(self):
+        """wexa stopped for the block, as a busy processor may hold it up:
+        what the window manager does meanwhile reaches it afterwards."""
+        os.kill(self.proc.pid, signal.SIGSTOP)
+        try:
+            yield
+        finally:
+            os.kill(self.proc.pid, signal.SIGCONT)
+
     def windows(self):
         out = self.session.run(["xdotool", "search", "--pid", str(self.proc.pid)], check=False)
         return [int(w) for w in out.split()]
