@@ -95,7 +95,11 @@ class Minimising(GaugeTestCase):
             with self.session.window_manager_paused():
                 self.gauge = Gauge(self.session, args=["-iconic"])
                 self.addCleanup(self.gauge.stop)
-                wait_for(self.gauge.windows, "the gauge's window made",
+                # The icon is set after the window is asked to be mapped, and
+                # flushed with that request: held up sooner, the window
+                # manager would never see the window.
+                wait_for(lambda: [w for w in self.gauge.windows() if self.session.net_wm_icon(w)],
+                         "the gauge's window asked for, with its icon",
                          seen=self.gauge.describe_windows)
                 held.enter_context(self.gauge.paused())
             self.window = self.gauge.main_window()
