@@ -19,6 +19,7 @@ class SystemMenu(GaugeTestCase):
                  "the menu to close", seen=self.popups_seen)
 
     def open_by_click(self):
+        self.focus_on()
         x, y, w, h = self.session.client_geometry(self.window)
         self.session.click(x + w // 2, y + h // 2, button=3)
         return new_popups(self.session, self.base, 1)

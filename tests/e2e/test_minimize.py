@@ -60,12 +60,14 @@ class Minimising(GaugeTestCase):
     def test_system_menu_minimises(self):
         self.start()
         self.wait_for_geometry(DEFAULT_GEOMETRY, "the default placement")
+        self.focus_on()
         x, y, w, h = self.session.client_geometry(self.window)
         self.session.click(x + w // 2, y + h // 2, button=3)
         wait_for(lambda: len(self.session.override_redirect_windows()) > 0, "the menu",
-                 seen=self.seen())
+                 seen=self.popups_seen)
         self.session.key("n")   # Mi&nimize
-        self.iconic("the window iconic")
+        wait_for(lambda: self.session.iconic(self.window), "the window iconic",
+                 seen=lambda: f"{self.popups_seen()}; {self.session.describe(self.window)}")
         self.icon_painted()
 
     def test_started_iconic_paints_its_icon(self):

@@ -467,6 +467,17 @@ class GaugeTestCase(unittest.TestCase):
         """A description of window (the gauge's by default) for wait_for."""
         return lambda: self.session.describe(self.window if window is None else window)
 
+    def focus_on(self, window=None):
+        """Activates window (the gauge's by default) until it has the
+        keyboard focus: keys sent before a popup of its own has grabbed the
+        keyboard then still reach the program, not some other window."""
+        window = self.window if window is None else window
+        focus = lambda: self.session.run(["xdotool", "getwindowfocus"], check=False).strip()
+        def focused():
+            self.session.activate(window)
+            return focus() == str(window)
+        wait_for(focused, "the keyboard focus on the window", seen=lambda: f"focus on {focus()}")
+
     def popups_seen(self):
         """The popup windows on the screen, for wait_for."""
         return f"popups {sorted(self.session.override_redirect_windows())}"
