@@ -244,15 +244,19 @@ void showIcon(Mirror& m, bool minimized) {
 void dressNewXWindow(Mirror& m) {
     const Window xid = xidOf(m);
     if (!xid || displayGone()) return;
-    XWindowAttributes attrs;
-    if (XGetWindowAttributes(fl_display, xid, &attrs))
-        XSelectInput(fl_display, xid, attrs.your_event_mask | PropertyChangeMask);
+    // The map request is still in our buffer: what the window manager reads
+    // as it takes the window goes out with it, before anything here waits
+    // for the server (a busy machine could hold us up in between, and the
+    // window would be framed with FLTK's hints).
     const HWND owner = coreWindowOwner(m.hwnd);
     if (Mirror* o = owner ? mirrorOf(owner) : nullptr) {
         if (const Window ox = xidOf(*o)) XSetTransientForHint(fl_display, xid, ox);
     }
-    showIcon(m, m.shown == ShowState::Minimized);
     offerFrameOperations(m, xid);
+    showIcon(m, m.shown == ShowState::Minimized);
+    XWindowAttributes attrs;
+    if (XGetWindowAttributes(fl_display, xid, &attrs))
+        XSelectInput(fl_display, xid, attrs.your_event_mask | PropertyChangeMask);
     XFlush(fl_display);
 }
 
@@ -437,6 +441,9 @@ void createMirror(HWND hwnd) {
     m.fl->label(m.title.c_str(), m.title.c_str());
     m.fl->callback(onCloseButton);
     writeSizeHints(m);
+    // Asked now, so that dressing the window needs no answer from the server.
+    atom("_MOTIF_WM_HINTS");
+    atom("_NET_WM_ICON");
 }
 
 void destroyMirror(HWND hwnd) {

@@ -265,8 +265,10 @@ class Dialogs(GaugeTestCase):
         def at(index):   # the pointer's height that puts the thumb at index
             return dy + bar_at(index)
 
+        # The dialog may be on the screen before it is painted.
+        seen = [wait_for(lambda: preview() == SKY_BLUE and SKY_BLUE,
+                         "the preview in the default colour", seen=self.seen(dialog))]
         self.session.run(["xdotool", "mousemove", str(x), str(at(9)), "mousedown", "1"])
-        seen = [preview()]
         # Up to the top and down again, a few entries a step.
         for index in (6, 3, 0, 5, 10, 15, 19):
             self.session.run(["xdotool", "mousemove", str(x), str(at(index))])
@@ -278,7 +280,6 @@ class Dialogs(GaugeTestCase):
         self.session.run(["xdotool", "mousemove", str(x), str(dy + bar_bottom + 20)])
         self.session.run(["xdotool", "mouseup", "1"])
         self.assertEqual(len(set(seen) - {seen[0]}), len(seen) - 1, f"each step a new colour: {seen}")
-        self.assertEqual(seen[0], SKY_BLUE)
         self.click_control(dialog, (41, 70, 37, 14))   # "OK"
         self.closed(dialog)
         self.assertIn("RearColor=19", self.settings_after_close(), "the thumb ended at the bottom")
@@ -349,10 +350,12 @@ class Dialogs(GaugeTestCase):
         first = self.open("a")
         second = self.open("a")
         self.assertNotEqual(first, second)
-        picture = window_picture(self.session, second)
-        colours = {p for row in picture[:300] for p in row[:240]}
-        self.assertIn(BLACK, colours)
-        self.assertIn((255, 255, 255), colours)
+        # Black and white: the picture, once the box is painted.
+        def colours():
+            picture = window_picture(self.session, second)
+            return {p for row in picture[:300] for p in row[:240]}
+        wait_for(lambda: {BLACK, (255, 255, 255)} <= colours(), "the picture in the box",
+                 seen=lambda: f"colours {sorted(colours())[:8]}; {self.session.describe(second)}")
         self.click_control(second, (61, 208, 50, 14))
         self.closed(second)
         self.assertIn(first, self.gauge.windows())
