@@ -40,12 +40,24 @@ void coreUserPlacedWindow(HWND hwnd, const RECT& windowRect) {
         backend().windowRectChanged(hwnd);
 }
 
-void coreFrameChanged(HWND hwnd, const FrameExtents& before) {
+void coreFrameChanged(HWND hwnd, const FrameExtents& before, const RECT* clientNow) {
     Window* w = findWindow(hwnd);
     if (!w || (w->style & WS_CHILD) || w->isMessageBox || !w->visible) return;
     const FrameExtents now = frameOf(*w);
     const RECT c = w->client;
     RECT whole;
+    // The user moved or sized the window after it was framed: that stands,
+    // and putting back the platform's older placement would undo it.
+    if (clientNow && !w->minimized &&
+        (clientNow->left != c.left || clientNow->top != c.top ||
+         clientNow->right != c.right || clientNow->bottom != c.bottom)) {
+        whole.left = static_cast<int16_t>(clientNow->left - now.left);
+        whole.top = static_cast<int16_t>(clientNow->top - now.top);
+        whole.right = static_cast<int16_t>(clientNow->right + now.right);
+        whole.bottom = static_cast<int16_t>(clientNow->bottom + now.bottom);
+        coreUserPlacedWindow(hwnd, whole);
+        return;
+    }
     whole.left = static_cast<int16_t>(c.left - before.left);
     whole.top = static_cast<int16_t>(c.top - before.top);
     whole.right = static_cast<int16_t>(c.right + before.right);

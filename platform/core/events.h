@@ -14,8 +14,11 @@ void coreUserPlacedWindow(HWND hwnd, const RECT& windowRect);
 // the backend now reports): the whole window keeps its place and size, and
 // the client area moves and shrinks or grows inside it; a dialog keeps its
 // client size and the frame grows around it. While minimised this is the
-// placement it is restored to.
-void coreFrameChanged(HWND hwnd, const FrameExtents& before);
+// placement it is restored to. clientNow, where the backend knows it, is
+// the client area as the window manager has it at this moment: one that it
+// has moved or sized since (a report still on its way) keeps that
+// placement, with the new frame around it.
+void coreFrameChanged(HWND hwnd, const FrameExtents& before, const RECT* clientNow = nullptr);
 // The window manager minimised (true) or restored (false) the window.
 void coreUserMinimized(HWND hwnd, bool minimized);
 // The window manager's close button: WM_SYSCOMMAND SC_CLOSE is posted.

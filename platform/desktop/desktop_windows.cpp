@@ -269,7 +269,11 @@ void frameReported(Mirror& m, const FrameExtents& f) {
     m.frame = f;
     writeSizeHints(m);
     const HWND hwnd = m.hwnd;
-    coreFrameChanged(hwnd, before);
+    // Asked now, not from FLTK's copy: the window manager may have moved the
+    // window since, in events still waiting behind this one.
+    RECT clientNow;
+    const bool known = m.shown == ShowState::Normal && readClientRect(xidOf(m), &clientNow);
+    coreFrameChanged(hwnd, before, known ? &clientNow : nullptr);
     // An icon is placed when it comes back.
     ShowState state = ShowState::Hidden;
     coreWindowInfo(hwnd, nullptr, nullptr, nullptr, &state, nullptr);

@@ -71,6 +71,20 @@ bool readFrameExtents(Window xid, FrameExtents* out) {
     return ok;
 }
 
+bool readClientRect(Window xid, RECT* out) {
+    if (displayGone() || !xid) return false;
+    Window root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(fl_display, xid, &root, &x, &y, &width, &height, &border, &depth)) return false;
+    if (!XTranslateCoordinates(fl_display, xid, root, 0, 0, &x, &y, &child)) return false;
+    out->left = static_cast<int16_t>(x);
+    out->top = static_cast<int16_t>(y);
+    out->right = static_cast<int16_t>(x + static_cast<int>(width));
+    out->bottom = static_cast<int16_t>(y + static_cast<int>(height));
+    return true;
+}
+
 long readWmState(Window xid) {
     if (displayGone() || !xid) return 0;
     const Atom wmState = atom("WM_STATE");

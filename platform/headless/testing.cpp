@@ -30,10 +30,11 @@ void SetFrameExtents(int left, int right, int top, int bottom) {
     headless().frame = plat::FrameExtents{left, right, top, bottom};
 }
 
-void ReportFrameExtents(HWND hwnd, int left, int right, int top, int bottom) {
+void ReportFrameExtents(HWND hwnd, int left, int right, int top, int bottom,
+                        const RECT* clientNow) {
     const plat::FrameExtents before = headless().frame;
     SetFrameExtents(left, right, top, bottom);
-    plat::coreFrameChanged(hwnd, before);
+    plat::coreFrameChanged(hwnd, before, clientNow);
 }
 
 void SetIdleHook(std::function<void()> hook) { headless().idleHook = std::move(hook); }

@@ -3,6 +3,7 @@ saved at close, frame included, is exactly where and how large the next
 start puts it, in the same band; a window closed while minimised keeps the
 placement saved before; -iconic starts as the live graph's icon."""
 
+import contextlib
 import re
 import subprocess
 import unittest
@@ -59,6 +60,27 @@ class Placement(unittest.TestCase):
         again = self.start(text)
         self.placed(again, moved)
         self.assertEqual(self.close(again)[0], moved)
+
+    def test_a_move_made_while_the_gauge_is_held_up_stands(self):
+        # The window manager answers late, so the gauge learns its frame only
+        # after the user has moved the window, with the move still waiting
+        # behind the frame in its queue.
+        with contextlib.ExitStack() as held:
+            with self.session.window_manager_paused():
+                gauge = Gauge(self.session)
+                self.addCleanup(gauge.stop)
+                wait_for(lambda: [w for w in gauge.windows() if self.session.net_wm_icon(w)],
+                         "the gauge's window asked for", seen=gauge.describe_windows)
+                held.enter_context(gauge.paused())
+            gauge.main_window()
+            left, right, top, bottom = self.session.frame_extents(gauge.window)
+            self.session.run(["xdotool", "windowmove", "--sync", str(gauge.window), "213", "147"])
+            self.session.run(["xdotool", "windowsize", "--sync", str(gauge.window), "171", "96"])
+            moved = (213 - left, 147 - top, 171 + left + right, 96 + top + bottom)
+            self.placed(gauge, moved)
+        # The gauge handles the close after all that came before it, so what
+        # it saves is where it left the window once it had caught up.
+        self.assertEqual(self.close(gauge)[0], moved)
 
     def test_placements_from_the_file_are_met_exactly(self):
         cases = [

@@ -390,6 +390,31 @@ TEST_F(WindowsTest, ANewFrameKeepsTheWholeWindowAlsoForAnIcon) {
     }
 }
 
+// The frame arrives while a move by the user is still on its way to the
+// program: the user's placement stands, in the new frame, and is not put
+// back where the program had the window before.
+TEST_F(WindowsTest, ANewFrameKeepsAMoveTheProgramHasNotHeardOfYet) {
+    struct Case {
+        const char* name;
+        RECT clientNow;    // where the window manager has the client area
+        RECT whole;        // what the platform then holds
+    };
+    const Case cases[] = {
+        {"moved", {214, 147, 356, 195}, {213, 127, 357, 200}},
+        {"moved and sized", {213, 147, 384, 243}, {212, 127, 385, 248}},
+        {"where the program put it", {14, 43, 156, 91}, {10, 20, 160, 95}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat_test::SetFrameExtents(4, 4, 23, 4);
+        const HWND hwnd = Make(10, 20, 150, 75);
+        ShowWindow(hwnd, SW_SHOWNORMAL);
+        plat_test::ReportFrameExtents(hwnd, 1, 1, 20, 5, &c.clientNow);
+        EXPECT_EQ(WindowRect(hwnd), c.whole);
+        DestroyWindow(hwnd);
+    }
+}
+
 TEST_F(WindowsTest, WindowWordsAndParents) {
     const HWND top = Make(0, 0, 100, 100, kFramedStyle, 0, 7);
     const HWND child = CreateWindow("TestWindow", "", WS_CHILD, 0, 0, 10, 10, top, 1015, 7, nullptr);
