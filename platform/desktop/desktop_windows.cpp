@@ -269,11 +269,15 @@ void frameReported(Mirror& m, const FrameExtents& f) {
     m.frame = f;
     writeSizeHints(m);
     const HWND hwnd = m.hwnd;
-    // Asked now, not from FLTK's copy: the window manager may have moved the
-    // window since, in events still waiting behind this one.
+    // A move or resize by the user that waits behind this report stands: the
+    // window is where the server has it now. Without one, the program's own
+    // placement is put back (the window manager may have held it to the
+    // screen as it mapped it).
     RECT clientNow;
-    const bool known = m.shown == ShowState::Normal && readClientRect(xidOf(m), &clientNow);
-    coreFrameChanged(hwnd, before, known ? &clientNow : nullptr);
+    const Window xid = xidOf(m);
+    const bool moved = m.shown == ShowState::Normal && placementQueued(xid, m.mapped) &&
+                       readClientRect(xid, &clientNow);
+    coreFrameChanged(hwnd, before, moved ? &clientNow : nullptr);
     // An icon is placed when it comes back.
     ShowState state = ShowState::Hidden;
     coreWindowInfo(hwnd, nullptr, nullptr, nullptr, &state, nullptr);

@@ -85,6 +85,31 @@ bool readClientRect(Window xid, RECT* out) {
     return true;
 }
 
+namespace {
+struct PlacementScan {
+    Window xid;
+    bool mapped;
+    bool found;
+};
+
+Bool scanForPlacement(Display*, XEvent* e, XPointer arg) {
+    PlacementScan* scan = reinterpret_cast<PlacementScan*>(arg);
+    if (e->type == MapNotify && e->xmap.window == scan->xid) scan->mapped = true;
+    if (e->type == ConfigureNotify && e->xconfigure.window == scan->xid && scan->mapped)
+        scan->found = true;
+    return False;   // looks only; the queue stays as it is
+}
+}  // namespace
+
+bool placementQueued(Window xid, bool mapped) {
+    if (displayGone() || !xid) return false;
+    XEventsQueued(fl_display, QueuedAfterReading);
+    PlacementScan scan{xid, mapped, false};
+    XEvent unused;
+    XCheckIfEvent(fl_display, &unused, scanForPlacement, reinterpret_cast<XPointer>(&scan));
+    return scan.found;
+}
+
 long readWmState(Window xid) {
     if (displayGone() || !xid) return 0;
     const Atom wmState = atom("WM_STATE");
