@@ -41,6 +41,11 @@ void SetScreenSize(int width, int height);
 // The frame the headless window manager adds (default left 4, right 4,
 // top 23, bottom 4).
 void SetFrameExtents(int left, int right, int top, int bottom);
+// The window manager changes the frame (of every window, as above) and
+// reports it for hwnd, as it does once it has framed a window. clientNow:
+// where the window manager has the client area by then, if it moved it.
+void ReportFrameExtents(HWND hwnd, int left, int right, int top, int bottom,
+                        const RECT* clientNow = nullptr);
 
 // ---- Loop hooks ----------------------------------------------------------
 // Called by every PeekMessage that finds nothing to return; it may post

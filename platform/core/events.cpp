@@ -2,6 +2,7 @@
 // end of the session and answered boxes; and what backends may read.
 #include <algorithm>
 
+#include "platform/core/dialog_view.h"
 #include "platform/core/events.h"
 #include "platform/core/user_state.h"
 
@@ -37,6 +38,45 @@ void coreUserPlacedWindow(HWND hwnd, const RECT& windowRect) {
     // The window manager must learn that the size was held.
     if (findWindow(hwnd) && (width != asked || height != askedHeight))
         backend().windowRectChanged(hwnd);
+}
+
+void coreFrameChanged(HWND hwnd, const FrameExtents& before, const RECT* clientNow) {
+    Window* w = findWindow(hwnd);
+    if (!w || (w->style & WS_CHILD) || w->isMessageBox || !w->visible) return;
+    const FrameExtents now = frameOf(*w);
+    const RECT c = w->client;
+    RECT whole;
+    // The user moved or sized the window after it was framed: that stands,
+    // and putting back the platform's older placement would undo it.
+    if (clientNow && !w->minimized &&
+        (clientNow->left != c.left || clientNow->top != c.top ||
+         clientNow->right != c.right || clientNow->bottom != c.bottom)) {
+        whole.left = static_cast<int16_t>(clientNow->left - now.left);
+        whole.top = static_cast<int16_t>(clientNow->top - now.top);
+        whole.right = static_cast<int16_t>(clientNow->right + now.right);
+        whole.bottom = static_cast<int16_t>(clientNow->bottom + now.bottom);
+        coreUserPlacedWindow(hwnd, whole);
+        return;
+    }
+    whole.left = static_cast<int16_t>(c.left - before.left);
+    whole.top = static_cast<int16_t>(c.top - before.top);
+    whole.right = static_cast<int16_t>(c.right + before.right);
+    whole.bottom = static_cast<int16_t>(c.bottom + before.bottom);
+    if (coreIsDialog(hwnd)) {
+        whole.right = static_cast<int16_t>(whole.left + now.left + (c.right - c.left) + now.right);
+        whole.bottom = static_cast<int16_t>(whole.top + now.top + (c.bottom - c.top) + now.bottom);
+    }
+    if (!w->minimized) {
+        coreUserPlacedWindow(hwnd, whole);
+        return;
+    }
+    // An icon only learns where it will come back to.
+    RECT client;
+    client.left = static_cast<int16_t>(whole.left + now.left);
+    client.top = static_cast<int16_t>(whole.top + now.top);
+    client.right = static_cast<int16_t>(std::max(whole.right - now.right, client.left + 0));
+    client.bottom = static_cast<int16_t>(std::max(whole.bottom - now.bottom, client.top + 0));
+    placeClient(hwnd, client, false);
 }
 
 void coreUserMinimized(HWND hwnd, bool minimized) {

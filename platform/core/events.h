@@ -10,6 +10,15 @@ namespace plat {
 // the whole window in screen coordinates. Sizes are held to the window's
 // tracking limits (from WM_GETMINMAXINFO); WM_MOVE and WM_SIZE follow.
 void coreUserPlacedWindow(HWND hwnd, const RECT& windowRect);
+// The window manager gave the window a frame other than before (the frame
+// the backend now reports): the whole window keeps its place and size, and
+// the client area moves and shrinks or grows inside it; a dialog keeps its
+// client size and the frame grows around it. While minimised this is the
+// placement it is restored to. clientNow, where the backend knows it, is
+// the client area as the window manager has it at this moment: one that it
+// has moved or sized since (a report still on its way) keeps that
+// placement, with the new frame around it.
+void coreFrameChanged(HWND hwnd, const FrameExtents& before, const RECT* clientNow = nullptr);
 // The window manager minimised (true) or restored (false) the window.
 void coreUserMinimized(HWND hwnd, bool minimized);
 // The window manager's close button: WM_SYSCOMMAND SC_CLOSE is posted.

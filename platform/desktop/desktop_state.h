@@ -57,6 +57,11 @@ void sendWmState(Window xid, bool add, const char* state);
 void sendRootMessage(Window xid, const char* type, long l0, long l1, long l2, long l3, long l4);
 // _NET_FRAME_EXTENTS of xid; false while the window manager has set none.
 bool readFrameExtents(Window xid, FrameExtents* out);
+// Where xid's own area lies on the screen now, asked of the server.
+bool readClientRect(Window xid, RECT* out);
+// Whether a placement of xid by the window manager after it mapped the
+// window waits in our event queue (mapped: the map is behind us already).
+bool placementQueued(Window xid, bool mapped);
 // WM_STATE of xid: 1 normal, 3 iconic, 0 withdrawn or unknown.
 long readWmState(Window xid);
 // Whether _NET_WM_STATE of xid holds state.

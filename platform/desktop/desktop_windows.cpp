@@ -161,10 +161,31 @@ const Picture& programIcon() {
 constexpr uint64_t kExpectMs = 2000;
 std::map<HWND, uint64_t> g_expectUntil;
 
+void wmStateReported(Mirror& m, long state);
+
+// A report read while our request was pending may have been overtaken (the
+// property is read when the event is handled, not when it was sent): once
+// the wait is over, the window manager's state as it is now counts.
+void settleExpectation(void* data) {
+    const HWND hwnd = static_cast<HWND>(reinterpret_cast<uintptr_t>(data));
+    Mirror* m = mirrorOf(hwnd);
+    if (!m || !m->expecting || displayGone()) return;
+    if (monotonicMs() < g_expectUntil[hwnd]) {
+        Fl::repeat_timeout(0.1, settleExpectation, data);
+        return;
+    }
+    m->expecting = false;
+    const Window xid = xidOf(*m);
+    if (xid) wmStateReported(*m, readWmState(xid));
+}
+
 void expect(Mirror& m, bool minimized) {
     m.expecting = true;
     m.expectMinimized = minimized;
     g_expectUntil[m.hwnd] = monotonicMs() + kExpectMs;
+    void* data = reinterpret_cast<void*>(static_cast<uintptr_t>(m.hwnd));
+    Fl::remove_timeout(settleExpectation, data);
+    Fl::add_timeout(kExpectMs / 1000.0 + 0.05, settleExpectation, data);
 }
 
 // The top-level window whose mirror holds hwnd (a control's dialog).
@@ -232,15 +253,19 @@ void showIcon(Mirror& m, bool minimized) {
 void dressNewXWindow(Mirror& m) {
     const Window xid = xidOf(m);
     if (!xid || displayGone()) return;
-    XWindowAttributes attrs;
-    if (XGetWindowAttributes(fl_display, xid, &attrs))
-        XSelectInput(fl_display, xid, attrs.your_event_mask | PropertyChangeMask);
+    // The map request is still in our buffer: what the window manager reads
+    // as it takes the window goes out with it, before anything here waits
+    // for the server (a busy machine could hold us up in between, and the
+    // window would be framed with FLTK's hints).
     const HWND owner = coreWindowOwner(m.hwnd);
     if (Mirror* o = owner ? mirrorOf(owner) : nullptr) {
         if (const Window ox = xidOf(*o)) XSetTransientForHint(fl_display, xid, ox);
     }
-    showIcon(m, m.shown == ShowState::Minimized);
     offerFrameOperations(m, xid);
+    showIcon(m, m.shown == ShowState::Minimized);
+    XWindowAttributes attrs;
+    if (XGetWindowAttributes(fl_display, xid, &attrs))
+        XSelectInput(fl_display, xid, attrs.your_event_mask | PropertyChangeMask);
     XFlush(fl_display);
 }
 
@@ -249,21 +274,23 @@ void frameReported(Mirror& m, const FrameExtents& f) {
                       f.top == m.frame.top && f.bottom == m.frame.bottom;
     m.frameKnown = true;
     if (same) return;
-    // Keep the whole window where the platform has it; the client area moves.
-    RECT whole{}, client{};
-    ShowState state = ShowState::Hidden;
-    coreWindowInfo(m.hwnd, &whole, &client, nullptr, &state, nullptr);
+    const FrameExtents before = m.frame;
     m.frame = f;
     writeSizeHints(m);
-    if (state != ShowState::Normal) return;
     const HWND hwnd = m.hwnd;
-    // A dialog's client size is its template's: the frame grows around it.
-    if (coreIsDialog(hwnd)) {
-        whole.right = static_cast<int16_t>(whole.left + f.left + (client.right - client.left) + f.right);
-        whole.bottom = static_cast<int16_t>(whole.top + f.top + (client.bottom - client.top) + f.bottom);
-    }
-    coreUserPlacedWindow(hwnd, whole);
-    applyRect(hwnd);
+    // A move or resize by the user that waits behind this report stands: the
+    // window is where the server has it now. Without one, the program's own
+    // placement is put back (the window manager may have held it to the
+    // screen as it mapped it).
+    RECT clientNow;
+    const Window xid = xidOf(m);
+    const bool moved = m.shown == ShowState::Normal && placementQueued(xid, m.mapped) &&
+                       readClientRect(xid, &clientNow);
+    coreFrameChanged(hwnd, before, moved ? &clientNow : nullptr);
+    // An icon is placed when it comes back.
+    ShowState state = ShowState::Hidden;
+    coreWindowInfo(hwnd, nullptr, nullptr, nullptr, &state, nullptr);
+    if (state == ShowState::Normal) applyRect(hwnd);
 }
 
 void wmStateReported(Mirror& m, long state) {
@@ -431,6 +458,9 @@ void createMirror(HWND hwnd) {
     m.fl->label(m.title.c_str(), m.title.c_str());
     m.fl->callback(onCloseButton);
     writeSizeHints(m);
+    // Asked now, so that dressing the window needs no answer from the server.
+    atom("_MOTIF_WM_HINTS");
+    atom("_NET_WM_ICON");
 }
 
 void destroyMirror(HWND hwnd) {
@@ -439,6 +469,7 @@ void destroyMirror(HWND hwnd) {
     GaugeWindow* fl = m->fl;
     g_mirrors.erase(hwnd);
     g_expectUntil.erase(hwnd);
+    Fl::remove_timeout(settleExpectation, reinterpret_cast<void*>(static_cast<uintptr_t>(hwnd)));
     forgetDialogWidgets(hwnd);
     if (!fl || displayGone()) return;
     fl->hide();
@@ -464,6 +495,8 @@ void applyShowState(HWND hwnd, ShowState state) {
             dressNewXWindow(*m);
         } else if (was == ShowState::Minimized) {
             expect(*m, false);
+            // The frame may have changed while it was an icon.
+            applyRect(hwnd);
             fl->show();   // maps it again, which restores it
             showIcon(*m, false);
         }

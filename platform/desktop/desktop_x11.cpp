@@ -71,6 +71,45 @@ bool readFrameExtents(Window xid, FrameExtents* out) {
     return ok;
 }
 
+bool readClientRect(Window xid, RECT* out) {
+    if (displayGone() || !xid) return false;
+    Window root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(fl_display, xid, &root, &x, &y, &width, &height, &border, &depth)) return false;
+    if (!XTranslateCoordinates(fl_display, xid, root, 0, 0, &x, &y, &child)) return false;
+    out->left = static_cast<int16_t>(x);
+    out->top = static_cast<int16_t>(y);
+    out->right = static_cast<int16_t>(x + static_cast<int>(width));
+    out->bottom = static_cast<int16_t>(y + static_cast<int>(height));
+    return true;
+}
+
+namespace {
+struct PlacementScan {
+    Window xid;
+    bool mapped;
+    bool found;
+};
+
+Bool scanForPlacement(Display*, XEvent* e, XPointer arg) {
+    PlacementScan* scan = reinterpret_cast<PlacementScan*>(arg);
+    if (e->type == MapNotify && e->xmap.window == scan->xid) scan->mapped = true;
+    if (e->type == ConfigureNotify && e->xconfigure.window == scan->xid && scan->mapped)
+        scan->found = true;
+    return False;   // looks only; the queue stays as it is
+}
+}  // namespace
+
+bool placementQueued(Window xid, bool mapped) {
+    if (displayGone() || !xid) return false;
+    XEventsQueued(fl_display, QueuedAfterReading);
+    PlacementScan scan{xid, mapped, false};
+    XEvent unused;
+    XCheckIfEvent(fl_display, &unused, scanForPlacement, reinterpret_cast<XPointer>(&scan));
+    return scan.found;
+}
+
 long readWmState(Window xid) {
     if (displayGone() || !xid) return 0;
     const Atom wmState = atom("WM_STATE");

@@ -30,6 +30,13 @@ void SetFrameExtents(int left, int right, int top, int bottom) {
     headless().frame = plat::FrameExtents{left, right, top, bottom};
 }
 
+void ReportFrameExtents(HWND hwnd, int left, int right, int top, int bottom,
+                        const RECT* clientNow) {
+    const plat::FrameExtents before = headless().frame;
+    SetFrameExtents(left, right, top, bottom);
+    plat::coreFrameChanged(hwnd, before, clientNow);
+}
+
 void SetIdleHook(std::function<void()> hook) { headless().idleHook = std::move(hook); }
 void SetModalHook(std::function<void(HWND box)> hook) { headless().modalHook = std::move(hook); }
 void DismissMessageBox(HWND box, int result) { plat::coreMessageBoxDismissed(box, result); }

@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 import unittest
 
-from wexa_e2e import GaugeTestCase, wait_for
+from wexa_e2e import GaugeTestCase
 
 PLACEMENT = re.compile(r"\[Position\]\s*Horizontal=(-?\d+)\s*Vertical=(-?\d+)\s*"
                        r"Height=(\d+)\s*Width=(\d+)")
@@ -28,10 +28,8 @@ class Closing(GaugeTestCase):
         """Moves the window by the window manager, so a save has something
         to show."""
         self.session.run(["xdotool", "windowmove", "--sync", str(self.window), "40", "60"])
-        wait_for(lambda: self.session.frame_geometry(self.window)[:2] == (40 - self.left(),
-                                                                          60 - self.top()),
-                 "the window moved")
-        return self.session.frame_geometry(self.window)
+        return self.wait_for_geometry((40 - self.left(), 60 - self.top(), None, None),
+                                      "the window moved")
 
     def left(self):
         return self.session.frame_extents(self.window)[0]

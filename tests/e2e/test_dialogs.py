@@ -63,17 +63,18 @@ class Dialogs(GaugeTestCase):
             self.session.key("shift+F10")
             try:
                 return wait_for(lambda: self.session.override_redirect_windows() - self.base,
-                                "the system menu", timeout=5)
+                                "the system menu", timeout=5, seen=self.popups_seen)
             except AssertionError:
                 return False
-        wait_for(menu_opened, "the system menu from the keyboard")
+        wait_for(menu_opened, "the system menu from the keyboard", seen=self.seen())
         self.session.key("o")
         new_popups(self.session, self.base, 2)
         self.session.key(letter)
-        fresh = wait_for(lambda: set(self.titled(title)) - before, f"the dialog {title!r}")
+        fresh = wait_for(lambda: set(self.titled(title)) - before, f"the dialog {title!r}",
+                         seen=self.gauge.describe_windows)
         dialog = fresh.pop()
         wait_for(lambda: "IsViewable" in self.session.run(["xwininfo", "-id", str(dialog)]),
-                 f"{title!r} on the screen")
+                 f"{title!r} on the screen", seen=self.seen(dialog))
         self.session.activate(dialog)
         return dialog
 
@@ -107,7 +108,8 @@ class Dialogs(GaugeTestCase):
                       int(top + (bottom - top) * where[1]))
 
     def closed(self, dialog):
-        wait_for(lambda: dialog not in self.gauge.windows(), "the dialog to close", timeout=30)
+        wait_for(lambda: dialog not in self.gauge.windows(), "the dialog to close",
+                 seen=self.gauge.describe_windows)
 
     def gauge_pixels(self):
         pixels, w, h = client_pixels(self.session, self.window)
@@ -120,6 +122,9 @@ class Dialogs(GaugeTestCase):
         for p in pixels.values():
             counts[p] = counts.get(p, 0) + 1
         return max(counts, key=counts.get)
+
+    def background_seen(self):
+        return f"background {self.background()}, {self.session.describe(self.window)}"
 
     def raised_columns(self):
         """For each column whose trace stands clear of the foot, whether
@@ -179,7 +184,7 @@ class Dialogs(GaugeTestCase):
     def test_bar_and_a_five_second_interval_chosen_with_the_mouse(self):
         # A loaded processor lifts the trace, so that bars show.
         self.addCleanup(BusyLoop(self.gauge.cpu).stop)
-        wait_for(lambda: self.graph_is(bars=False), "a raised line")
+        wait_for(lambda: self.graph_is(bars=False), "a raised line", seen=self.seen())
         dialog = self.open("o")
         # "Bar", at (13, 90); the click lands on its circle.
         self.click_control(dialog, (13, 90, 58, 8), where=(0.1, 0.5))
@@ -189,12 +194,12 @@ class Dialogs(GaugeTestCase):
         mx, my, mw, mh = self.session.client_geometry(menu)
         self.session.click(mx + mw // 2, my + int(mh * 4.5 / 10))
         wait_for(lambda: not (self.session.override_redirect_windows() - self.base),
-                 "the list to close", timeout=30)
+                 "the list to close", seen=self.popups_seen)
         # "OK", at (114, 79).
         self.click_control(dialog, (114, 79, 44, 14))
         self.closed(dialog)
 
-        wait_for(lambda: self.graph_is(bars=True), "bars in place of the line")
+        wait_for(lambda: self.graph_is(bars=True), "bars in place of the line", seen=self.seen())
         self.session.run(["xdotool", "windowactivate", "--sync", str(self.window)], check=False)
         self.session.key("alt+F4")
         self.gauge.wait_exit()
@@ -203,7 +208,8 @@ class Dialogs(GaugeTestCase):
         self.assertIn("GraphType=1", settings)
 
     def test_a_new_background_colour_from_the_scroll_bar(self):
-        wait_for(lambda: self.background() == SKY_BLUE, "the default background")
+        wait_for(lambda: self.background() == SKY_BLUE, "the default background",
+                 seen=self.background_seen)
         dialog = self.open("l")
         # The background bar at (23, 28), 61 units high: its down arrow.
         left, top, right, bottom = self.units(dialog).rect(23, 28, 12, 61)
@@ -212,10 +218,11 @@ class Dialogs(GaugeTestCase):
         # The preview, at (44, 36), shows the new colour inside its frame.
         px, py, _, _ = self.units(dialog).rect(44, 36, 31, 16)
         wait_for(lambda: window_picture(self.session, dialog)[py + 2][px + 2] == CREAM,
-                 "the preview in the new colour")
+                 "the preview in the new colour", seen=self.seen(dialog))
         self.click_control(dialog, (41, 70, 37, 14))   # "OK"
         self.closed(dialog)
-        wait_for(lambda: self.background() == CREAM, "the gauge's background in the new colour")
+        wait_for(lambda: self.background() == CREAM, "the gauge's background in the new colour",
+                 seen=self.background_seen)
 
     def radio_dots(self, dialog):
         """Black pixels in the circles of "Line" (13, 78) and "Bar" (13, 90):
@@ -232,7 +239,7 @@ class Dialogs(GaugeTestCase):
     def test_the_graph_type_check_follows_each_click(self):
         dialog = self.open("o")
         wait_for(lambda: self.radio_dots(dialog)[0] > self.radio_dots(dialog)[1],
-                 "Line checked at first")
+                 "Line checked at first", seen=self.seen(dialog))
         # A click on the button already checked leaves it checked: the check
         # is the platform's, not the widget's own toggle.
         for name, rect, checked in (("Bar", (13, 90, 58, 8), 1), ("Bar again", (13, 90, 58, 8), 1),
@@ -242,10 +249,12 @@ class Dialogs(GaugeTestCase):
                 def shows():
                     dots = self.radio_dots(dialog)
                     return dots[checked] > dots[1 - checked]
-                wait_for(shows, f"{name}: the check on the {'Bar' if checked else 'Line'} button")
+                wait_for(shows, f"{name}: the check on the {'Bar' if checked else 'Line'} button",
+                         seen=self.seen(dialog))
 
     def test_dragging_the_background_thumb_steps_through_colours(self):
-        wait_for(lambda: self.background() == SKY_BLUE, "the default background")
+        wait_for(lambda: self.background() == SKY_BLUE, "the default background",
+                 seen=self.background_seen)
         dialog = self.open("l")
         # The default background is entry 9 of 0..19.
         bar_x, bar_at, bar_bottom = self.background_bar(dialog)
@@ -256,19 +265,21 @@ class Dialogs(GaugeTestCase):
         def at(index):   # the pointer's height that puts the thumb at index
             return dy + bar_at(index)
 
+        # The dialog may be on the screen before it is painted.
+        seen = [wait_for(lambda: preview() == SKY_BLUE and SKY_BLUE,
+                         "the preview in the default colour", seen=self.seen(dialog))]
         self.session.run(["xdotool", "mousemove", str(x), str(at(9)), "mousedown", "1"])
-        seen = [preview()]
         # Up to the top and down again, a few entries a step.
         for index in (6, 3, 0, 5, 10, 15, 19):
             self.session.run(["xdotool", "mousemove", str(x), str(at(index))])
             last = seen[-1]
             seen.append(wait_for(lambda: preview() if preview() != last else None,
-                                 f"the preview to change at entry {index}"))
+                                 f"the preview to change at entry {index}",
+                                 seen=self.seen(dialog)))
         # Past the trough's end the thumb stays at the last entry.
         self.session.run(["xdotool", "mousemove", str(x), str(dy + bar_bottom + 20)])
         self.session.run(["xdotool", "mouseup", "1"])
         self.assertEqual(len(set(seen) - {seen[0]}), len(seen) - 1, f"each step a new colour: {seen}")
-        self.assertEqual(seen[0], SKY_BLUE)
         self.click_control(dialog, (41, 70, 37, 14))   # "OK"
         self.closed(dialog)
         self.assertIn("RearColor=19", self.settings_after_close(), "the thumb ended at the bottom")
@@ -281,10 +292,11 @@ class Dialogs(GaugeTestCase):
 
     def popups_closed(self):
         wait_for(lambda: not (self.session.override_redirect_windows() - self.base),
-                 "the list to close", timeout=30)
+                 "the list to close", seen=self.popups_seen)
 
     def test_scroll_keys_step_the_background_bar_clicked_on_its_thumb(self):
-        wait_for(lambda: self.background() == SKY_BLUE, "the default background")
+        wait_for(lambda: self.background() == SKY_BLUE, "the default background",
+                 seen=self.background_seen)
         dialog = self.open("l")
         # A click on the thumb at entry 9 moves nothing; it gives the bar
         # the keys.
@@ -294,7 +306,8 @@ class Dialogs(GaugeTestCase):
         # nothing: the second Up still reaches the bar.
         self.session.key("Up", "Tab", "Return", "Escape", "Up")
         preview = self.preview_reader(dialog)
-        wait_for(lambda: preview() == (192, 192, 192), "the preview two entries up, in entry 7")
+        wait_for(lambda: preview() == (192, 192, 192), "the preview two entries up, in entry 7",
+                 seen=self.seen(dialog))
         self.assertIn(dialog, self.gauge.windows())
         self.click_control(dialog, (41, 70, 37, 14))   # "OK"
         self.closed(dialog)
@@ -337,10 +350,12 @@ class Dialogs(GaugeTestCase):
         first = self.open("a")
         second = self.open("a")
         self.assertNotEqual(first, second)
-        picture = window_picture(self.session, second)
-        colours = {p for row in picture[:300] for p in row[:240]}
-        self.assertIn(BLACK, colours)
-        self.assertIn((255, 255, 255), colours)
+        # Black and white: the picture, once the box is painted.
+        def colours():
+            picture = window_picture(self.session, second)
+            return {p for row in picture[:300] for p in row[:240]}
+        wait_for(lambda: {BLACK, (255, 255, 255)} <= colours(), "the picture in the box",
+                 seen=lambda: f"colours {sorted(colours())[:8]}; {self.session.describe(second)}")
         self.click_control(second, (61, 208, 50, 14))
         self.closed(second)
         self.assertIn(first, self.gauge.windows())

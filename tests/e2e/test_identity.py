@@ -39,15 +39,17 @@ class Identity(GaugeTestCase):
 
     def test_the_ekg_icon_while_not_minimised(self):
         expected = ekg_pixels()
-        icon = wait_for(lambda: self.session.net_wm_icon(self.window), "an icon")
+        icon = wait_for(lambda: self.session.net_wm_icon(self.window), "an icon", seen=self.seen())
         self.assertEqual(icon, expected)
         # Minimised the live graph takes its place, and restored it comes back.
         self.session.run(["xdotool", "windowminimize", "--sync", str(self.window)])
-        wait_for(lambda: self.session.net_wm_icon(self.window) != expected, "the live icon")
+        wait_for(lambda: self.session.net_wm_icon(self.window) != expected, "the live icon",
+                 seen=self.seen())
         self.session.run(["xdotool", "windowactivate", str(self.window)], check=False)
         self.session.run(["xdotool", "windowmap", str(self.window)], check=False)
-        wait_for(lambda: not self.session.iconic(self.window), "restored")
-        wait_for(lambda: self.session.net_wm_icon(self.window) == expected, "the EKG icon again")
+        wait_for(lambda: not self.session.iconic(self.window), "restored", seen=self.seen())
+        wait_for(lambda: self.session.net_wm_icon(self.window) == expected, "the EKG icon again",
+                 seen=self.seen())
 
 
 if __name__ == "__main__":

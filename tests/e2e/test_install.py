@@ -168,7 +168,10 @@ class Install(unittest.TestCase):
         self.addCleanup(lambda: program.poll() is None and (program.kill(), program.wait()))
         window = wait_for(lambda: [int(w) for w in session.run(
             ["xdotool", "search", "--pid", str(program.pid)], check=False).split()
-            if session.frame_extents(int(w)) is not None], "the installed gauge's window")[0]
+            if session.frame_extents(int(w)) is not None], "the installed gauge's window",
+            seen=lambda: f"exit code {program.poll()}, windows " + "; ".join(
+                session.describe(int(w)) for w in session.run(
+                    ["xdotool", "search", "--pid", str(program.pid)], check=False).split()))[0]
         session.run(["wmctrl", "-i", "-c", hex(window)])
         self.assertEqual(program.wait(timeout=60), 0, program.stderr.read().decode())
         saved = os.path.join(config, "wexa", "wexa.INI")

@@ -36,21 +36,26 @@ class LoadOnTheWatchedProcessor(GaugeTestCase):
 
     def test_busy_loop_lifts_the_trace_and_stopping_lets_it_fall(self):
         # The start-up sample shows full load; an idle spell brings it down.
-        wait_for(self.trace_in_newest(low_half=True), "an idle trace before the load")
+        wait_for(self.trace_in_newest(low_half=True), "an idle trace before the load",
+                 seen=self.seen())
         with BusyLoop(self.cpu):
             wait_for(self.trace_in_newest(low_half=False),
-                     "the trace at the top while the processor is busy")
-        wait_for(self.trace_in_newest(low_half=True), "the trace falling back once idle")
+                     "the trace at the top while the processor is busy", seen=self.seen())
+        wait_for(self.trace_in_newest(low_half=True), "the trace falling back once idle",
+                 seen=self.seen())
 
     def test_each_tick_moves_the_picture_left_as_a_whole(self):
-        wait_for(self.trace_in_newest(low_half=True), "an idle trace before the load")
+        wait_for(self.trace_in_newest(low_half=True), "an idle trace before the load",
+                 seen=self.seen())
         # A busy spell gives the picture a shape that must travel intact.
         with BusyLoop(self.cpu):
-            wait_for(self.trace_in_newest(low_half=False), "the trace at the top")
+            wait_for(self.trace_in_newest(low_half=False), "the trace at the top",
+                     seen=self.seen())
         for _ in range(4):
             before = window_picture(self.session, self.window)
             after = wait_for(lambda: (lambda p: p if p != before else None)(
-                window_picture(self.session, self.window)), "the next tick on the screen")
+                window_picture(self.session, self.window)), "the next tick on the screen",
+                seen=self.seen())
             w = len(before[0])
             # Moved d columns (the ticks between the two looks); column 0
             # and the newest columns are drawn anew, the rest only moved.

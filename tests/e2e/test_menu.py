@@ -16,9 +16,10 @@ class SystemMenu(GaugeTestCase):
 
     def no_popups(self):
         wait_for(lambda: not (self.session.override_redirect_windows() - self.base),
-                 "the menu to close")
+                 "the menu to close", seen=self.popups_seen)
 
     def open_by_click(self):
+        self.focus_on()
         x, y, w, h = self.session.client_geometry(self.window)
         self.session.click(x + w // 2, y + h // 2, button=3)
         return new_popups(self.session, self.base, 1)
@@ -65,7 +66,8 @@ class SystemMenu(GaugeTestCase):
         self.no_popups()
 
         self.choose_stay_on_top()
-        wait_for(lambda: ABOVE in self.session.wm_state(self.window), "the above state")
+        wait_for(lambda: ABOVE in self.session.wm_state(self.window), "the above state",
+                 seen=self.seen())
         self.assertEqual(self.session.frame_geometry(self.window), (0, 0, 150, 75),
                          "the band changes without moving the window")
         checked = self.options_popup()
@@ -75,7 +77,7 @@ class SystemMenu(GaugeTestCase):
 
         self.choose_stay_on_top()
         wait_for(lambda: ABOVE not in self.session.wm_state(self.window),
-                 "the above state cleared")
+                 "the above state cleared", seen=self.seen())
         again = self.options_popup()
         self.session.key("Escape", "Escape")
         self.no_popups()

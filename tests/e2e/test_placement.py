@@ -3,11 +3,12 @@ saved at close, frame included, is exactly where and how large the next
 start puts it, in the same band; a window closed while minimised keeps the
 placement saved before; -iconic starts as the live graph's icon."""
 
+import contextlib
 import re
 import subprocess
 import unittest
 
-from wexa_e2e import Gauge, XSession, wait_for, watched_cpu
+from wexa_e2e import Gauge, XSession, wait_for, wait_for_geometry, watched_cpu
 
 PLACEMENT = re.compile(r"\[Position\]\s*Horizontal=(-?\d+)\s*Vertical=(-?\d+)\s*"
                        r"Height=(\d+)\s*Width=(\d+)")
@@ -32,9 +33,7 @@ class Placement(unittest.TestCase):
         return gauge
 
     def placed(self, gauge, geometry):
-        return wait_for(lambda: self.session.frame_geometry(gauge.window) == geometry,
-                        f"the whole window at {geometry}, it is "
-                        f"{self.session.frame_geometry(gauge.window)}", timeout=30)
+        return wait_for_geometry(self.session, gauge.window, geometry, "the whole window at")
 
     def close(self, gauge):
         """The window manager's close button; the saved (x, y, w, h)."""
@@ -62,6 +61,27 @@ class Placement(unittest.TestCase):
         self.placed(again, moved)
         self.assertEqual(self.close(again)[0], moved)
 
+    def test_a_move_made_while_the_gauge_is_held_up_stands(self):
+        # The window manager answers late, so the gauge learns its frame only
+        # after the user has moved the window, with the move still waiting
+        # behind the frame in its queue.
+        with contextlib.ExitStack() as held:
+            with self.session.window_manager_paused():
+                gauge = Gauge(self.session)
+                self.addCleanup(gauge.stop)
+                wait_for(lambda: [w for w in gauge.windows() if self.session.net_wm_icon(w)],
+                         "the gauge's window asked for", seen=gauge.describe_windows)
+                held.enter_context(gauge.paused())
+            gauge.main_window()
+            left, right, top, bottom = self.session.frame_extents(gauge.window)
+            self.session.run(["xdotool", "windowmove", "--sync", str(gauge.window), "213", "147"])
+            self.session.run(["xdotool", "windowsize", "--sync", str(gauge.window), "171", "96"])
+            moved = (213 - left, 147 - top, 171 + left + right, 96 + top + bottom)
+            self.placed(gauge, moved)
+        # The gauge handles the close after all that came before it, so what
+        # it saves is where it left the window once it had caught up.
+        self.assertEqual(self.close(gauge)[0], moved)
+
     def test_placements_from_the_file_are_met_exactly(self):
         cases = [
             (0, 0, 150, 75),
@@ -84,7 +104,8 @@ class Placement(unittest.TestCase):
                 self.placed(gauge, geometry)
                 above = lambda: "_NET_WM_STATE_ABOVE" in self.session.wm_state(gauge.window)
                 if on_top:
-                    wait_for(above, "the gauge above the others")
+                    wait_for(above, "the gauge above the others",
+                             seen=lambda: self.session.describe(gauge.window))
                 else:
                     self.assertFalse(above())
                 saved, text = self.close(gauge)
@@ -97,10 +118,10 @@ class Placement(unittest.TestCase):
         self.placed(gauge, geometry)
         left, _, top, _ = self.session.frame_extents(gauge.window)
         self.session.run(["xdotool", "windowmove", "--sync", str(gauge.window), "400", "300"])
-        wait_for(lambda: self.session.frame_geometry(gauge.window)[:2] == (400 - left, 300 - top),
-                 "moved")
+        wait_for_geometry(self.session, gauge.window, (400 - left, 300 - top, None, None), "moved")
         self.session.run(["xdotool", "windowminimize", "--sync", str(gauge.window)])
-        wait_for(lambda: self.session.iconic(gauge.window), "the gauge iconic")
+        wait_for(lambda: self.session.iconic(gauge.window), "the gauge iconic",
+                 seen=lambda: self.session.describe(gauge.window))
         saved, text = self.close(gauge)
         self.assertEqual(saved, geometry)
 
@@ -110,14 +131,17 @@ class Placement(unittest.TestCase):
     def test_iconic_start_restores_to_the_saved_placement(self):
         geometry = (330, 240, 180, 90)
         gauge = self.start(settings(*geometry), args=["-iconic"])
-        wait_for(lambda: self.session.iconic(gauge.window), "the gauge starting iconic")
+        wait_for(lambda: self.session.iconic(gauge.window), "the gauge starting iconic",
+                 seen=lambda: self.session.describe(gauge.window))
         # The icon is the live graph: the 32 x 32 painting, not the EKG picture.
-        icon = wait_for(lambda: self.session.net_wm_icon(gauge.window), "an icon")
+        icon = wait_for(lambda: self.session.net_wm_icon(gauge.window), "an icon",
+                        seen=lambda: self.session.describe(gauge.window))
         self.assertEqual(icon[:2], (32, 32))
         self.assertIn(0xFFA6CAF0, icon[2], "the graph's sky blue")
         self.session.run(["xdotool", "windowactivate", str(gauge.window)], check=False)
         self.session.run(["xdotool", "windowmap", str(gauge.window)], check=False)
-        wait_for(lambda: not self.session.iconic(gauge.window), "the gauge restored")
+        wait_for(lambda: not self.session.iconic(gauge.window), "the gauge restored",
+                 seen=lambda: self.session.describe(gauge.window))
         self.placed(gauge, geometry)
 
 

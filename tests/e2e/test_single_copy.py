@@ -53,6 +53,11 @@ class SingleCopy(unittest.TestCase):
                                 timeout=60)
         return result.returncode, result.stderr.decode(errors="replace")
 
+    def seen_active(self):
+        """The active window, as a failing wait reports it."""
+        active = self.active_window()
+        return f"active {self.session.describe(active)}" if active else "no active window"
+
     def active_window(self):
         out = self.session.run(["xdotool", "getactivewindow"], check=False).strip()
         return int(out) if out.isdigit() else None
@@ -68,9 +73,10 @@ class SingleCopy(unittest.TestCase):
             framed = lambda: [int(w) for w in self.session.run(
                 ["xdotool", "search", "--class", "xmessage"], check=False).split()
                 if self.session.frame_extents(int(w)) is not None]
-            self.other = wait_for(framed, "the other program's window")[0]
+            self.other = wait_for(framed, "the other program's window", seen=self.seen_active)[0]
         self.session.activate(self.other)
-        wait_for(lambda: self.active_window() == self.other, "the other program active")
+        wait_for(lambda: self.active_window() == self.other, "the other program active",
+                 seen=self.seen_active)
         return self.other
 
     def open_controls(self, gauge):
@@ -84,7 +90,7 @@ class SingleCopy(unittest.TestCase):
         self.session.key("o")
         new_popups(self.session, base, 2)
         self.session.key("o")
-        return wait_for(titled, "the Controls dialog")[0]
+        return wait_for(titled, "the Controls dialog", seen=self.seen_active)[0]
 
     def test_a_second_start_focuses_the_main_window_and_touches_nothing(self):
         gauge = self.start()
@@ -96,7 +102,8 @@ class SingleCopy(unittest.TestCase):
             with self.subTest(display=display):
                 code, stderr = self.second_copy(gauge, display)
                 self.assertEqual(code, 0, stderr)
-                wait_for(lambda: self.active_window() == gauge.window, "the gauge active")
+                wait_for(lambda: self.active_window() == gauge.window, "the gauge active",
+                         seen=self.seen_active)
                 self.assertEqual(folder_state(gauge.folder), before)
                 self.assertIsNone(gauge.proc.poll())
                 self.assertEqual(self.session.frame_geometry(gauge.window), geometry)
@@ -109,12 +116,14 @@ class SingleCopy(unittest.TestCase):
         windows = sorted(gauge.windows())
         code, stderr = self.second_copy(gauge)
         self.assertEqual(code, 0, stderr)
-        wait_for(lambda: self.active_window() == dialog, "the Controls dialog active")
+        wait_for(lambda: self.active_window() == dialog, "the Controls dialog active",
+                 seen=self.seen_active)
         self.assertEqual(sorted(gauge.windows()), windows)
 
     def test_a_minimised_copy_stays_an_icon(self):
         gauge = self.start(args=["-iconic"])
-        wait_for(lambda: self.session.iconic(gauge.window), "the gauge iconic")
+        wait_for(lambda: self.session.iconic(gauge.window), "the gauge iconic",
+                 seen=lambda: self.session.describe(gauge.window))
         code, stderr = self.second_copy(gauge)
         self.assertEqual(code, 0, stderr)
         # Whatever the window manager might do, it has had time to do it.
@@ -183,7 +192,8 @@ class SingleCopy(unittest.TestCase):
         # Our own user is still answered.
         code, stderr = self.second_copy(gauge)
         self.assertEqual(code, 0, stderr)
-        wait_for(lambda: self.active_window() == gauge.window, "the gauge active")
+        wait_for(lambda: self.active_window() == gauge.window, "the gauge active",
+                 seen=self.seen_active)
 
     def test_a_socket_left_by_a_copy_that_died_is_replaced(self):
         dead = self.start()
@@ -199,7 +209,8 @@ class SingleCopy(unittest.TestCase):
         self.other_program()
         code, stderr = self.second_copy(gauge)
         self.assertEqual(code, 0, stderr)
-        wait_for(lambda: self.active_window() == gauge.window, "the new gauge active")
+        wait_for(lambda: self.active_window() == gauge.window, "the new gauge active",
+                 seen=self.seen_active)
 
     def test_copies_started_together_leave_one_running(self):
         gauge = Gauge(self.session, env=self.env)
@@ -212,7 +223,8 @@ class SingleCopy(unittest.TestCase):
             self.addCleanup(lambda p=p: p.poll() is None and (p.kill(), p.wait()))
         procs = [gauge.proc] + others
         running = wait_for(lambda: (lambda r: r if len(r) == 1 else None)(
-            [p for p in procs if p.poll() is None]), "all but one copy to end")
+            [p for p in procs if p.poll() is None]), "all but one copy to end",
+            seen=lambda: f"exit codes {[p.poll() for p in procs]}")
         self.assertTrue(all(p.returncode == 0 for p in procs if p not in running),
                         [p.returncode for p in procs])
         survivor = running[0]
@@ -220,7 +232,8 @@ class SingleCopy(unittest.TestCase):
         gauges = lambda: [w for p in procs for w in self.session.run(
             ["xdotool", "search", "--pid", str(p.pid)], check=False).split()
             if self.session.frame_extents(int(w)) is not None]
-        wait_for(lambda: len(gauges()) == 1, "one gauge window")
+        wait_for(lambda: len(gauges()) == 1, "one gauge window",
+                 seen=lambda: f"gauge windows {gauges()}")
         time.sleep(1.0)
         self.assertIsNone(survivor.poll())
         self.assertEqual(len(gauges()), 1)

@@ -30,7 +30,8 @@ class LowResourceWarning(GaugeTestCase):
         return check
 
     def test_box_once_owned_by_the_gauge_with_ticks_going_on(self):
-        box = wait_for(lambda: (self.boxes() or [None])[0], "the warning box")
+        box = wait_for(lambda: (self.boxes() or [None])[0], "the warning box",
+                       seen=self.gauge.describe_windows)
         transient = self.session.prop(box, "WM_TRANSIENT_FOR")
         match = re.search(r"window id # (0x[0-9a-f]+)", transient)
         self.assertIsNotNone(match, transient)
@@ -38,14 +39,15 @@ class LowResourceWarning(GaugeTestCase):
 
         # Ticks go on inside the box's loop, where the idle loop does not
         # count: the newest columns show full load.
-        wait_for(self.newest(busy=True), "full load while the box is open")
+        wait_for(self.newest(busy=True), "full load while the box is open", seen=self.seen())
 
         self.session.activate(box)
         self.session.key("Return")
-        wait_for(lambda: not self.boxes(), "the box answered and gone")
+        wait_for(lambda: not self.boxes(), "the box answered and gone",
+                 seen=self.gauge.describe_windows)
         # The resources stay at or below the threshold: once the loop runs
         # again for a few ticks, no second box has come.
-        wait_for(self.newest(busy=False), "the idle loop running again")
+        wait_for(self.newest(busy=False), "the idle loop running again", seen=self.seen())
         self.assertEqual(self.boxes(), [])
 
 

@@ -4,7 +4,7 @@ title, its graph, and how far it can be sized."""
 import re
 import unittest
 
-from wexa_e2e import BLACK, GaugeTestCase, SKY_BLUE, client_pixels, wait_for
+from wexa_e2e import BLACK, DEFAULT_GEOMETRY, GaugeTestCase, SKY_BLUE, client_pixels, wait_for
 
 STATISTIC = re.compile(r"^\d+KB VM Free$")
 
@@ -14,16 +14,14 @@ class DefaultWindow(GaugeTestCase):
         self.start_gauge()
 
     def test_whole_window_at_default_placement(self):
-        geometry = wait_for(lambda: self.session.frame_geometry(self.window) == (0, 0, 150, 75),
-                            "the framed window at 0,0 sized 150 x 75")
-        self.assertTrue(geometry)
+        self.wait_for_geometry(DEFAULT_GEOMETRY, "the framed window at the default placement")
         self.assertNotIn("_NET_WM_STATE_ABOVE", self.session.wm_state(self.window))
 
     def test_title_and_icon_title_show_the_statistic(self):
         names = wait_for(
             lambda: (lambda n: n if STATISTIC.match(n["WM_NAME"] or "") else None)(
                 self.session.title(self.window)),
-            "the caption statistic as the title")
+            "the caption statistic as the title", seen=self.seen())
         for name in ("_NET_WM_NAME", "WM_ICON_NAME", "_NET_WM_ICON_NAME"):
             self.assertEqual(names[name], names["WM_NAME"], name)
 
@@ -32,7 +30,8 @@ class DefaultWindow(GaugeTestCase):
             pixels, w, h = client_pixels(self.session, self.window)
             colours = set(pixels.values())
             return (w, h, pixels) if SKY_BLUE in colours and BLACK in colours else None
-        w, h, pixels = wait_for(drawn, "sky blue and black in the client area")
+        w, h, pixels = wait_for(drawn, "sky blue and black in the client area",
+                                seen=self.seen())
         others = {c for c in pixels.values() if c not in (SKY_BLUE, BLACK)}
         self.assertEqual(others, set(), "only the two palette colours are drawn")
         # A line: every column that has black has it in one connected run.
@@ -42,8 +41,8 @@ class DefaultWindow(GaugeTestCase):
                 self.assertEqual(rows, list(range(rows[0], rows[-1] + 1)), f"column {x}")
 
     def test_sizing_stops_at_the_whole_window_limits(self):
-        self.session.frame_geometry(self.window)
-        wait_for(lambda: self.session.frame_extents(self.window), "the frame extents")
+        wait_for(lambda: self.session.frame_extents(self.window), "the frame extents",
+                 seen=self.seen())
         left, right, _, _ = self.session.frame_extents(self.window)
         # Asked by client size, as xdotool does; the limits hold the whole window.
         cases = [(400, 255), (10, 60), (180 - left - right, 180)]
@@ -51,24 +50,29 @@ class DefaultWindow(GaugeTestCase):
             with self.subTest(asked=asked_client):
                 self.session.run(["xdotool", "windowsize", str(self.window), str(asked_client),
                                   "60"])
-                wait_for(lambda: self.session.frame_geometry(self.window)[2] == whole,
-                         f"a whole width of {whole}")
+                self.wait_for_geometry((None, None, whole, None), f"a whole width of {whole}")
         # The graph follows the new width: the painted area fills the client.
         def repainted():
             pixels, w, h = client_pixels(self.session, self.window)
             return w == 180 - left - right and all(
                 pixels[(x, y)] in (SKY_BLUE, BLACK) for x in range(w) for y in range(h))
-        wait_for(repainted, "the graph repainted at the new width")
+        wait_for(repainted, "the graph repainted at the new width", seen=self.seen())
 
     def test_maximising_through_the_window_manager_is_undone(self):
-        wait_for(lambda: self.session.frame_geometry(self.window) == (0, 0, 150, 75),
-                 "the default placement")
+        self.wait_for_geometry(DEFAULT_GEOMETRY, "the default placement")
         self.session.run(["wmctrl", "-i", "-r", hex(self.window), "-b",
                           "add,maximized_vert,maximized_horz"])
         wait_for(lambda: not {"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"}
-                 & self.session.wm_state(self.window), "the maximised state undone")
+                 & self.session.wm_state(self.window), "the maximised state undone",
+                 seen=self.seen())
         wait_for(lambda: self.session.frame_geometry(self.window)[2] <= 255,
-                 "the width within its limit")
+                 "the width within its limit", seen=self.seen())
+
+
+class LateWindowManager(GaugeTestCase):
+    def test_framed_late_the_whole_window_stands_at_the_default_placement(self):
+        self.start_gauge(late_window_manager=True)
+        self.wait_for_geometry(DEFAULT_GEOMETRY, "the framed window at the default placement")
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ Standard library only; the X tools (Xvfb, openbox, xdotool, xprop, xwininfo,
 ImageMagick's import) do the talking to the display.
 """
 
+import contextlib
 import os
 import re
 import shutil
@@ -20,24 +21,48 @@ import unittest
 DEFAULT_TIMEOUT = 120.0
 
 SKY_BLUE = (166, 202, 240)
+# Where a gauge without settings puts its whole window: x, y, width, height.
+DEFAULT_GEOMETRY = (0, 0, 150, 75)
 BLACK = (0, 0, 0)
 
 
-def wait_for(condition, what, timeout=DEFAULT_TIMEOUT, interval=0.1):
-    """Polls condition() until it returns something true, and returns it."""
+_NO_ANSWER = object()
+
+
+def wait_for(condition, what, timeout=DEFAULT_TIMEOUT, interval=0.1, seen=None):
+    """Polls condition() until it returns something true, and returns it.
+    Giving up, it says what it saw: the condition's last answer or error,
+    and seen(), when given, describing the state the condition looks at."""
     deadline = time.monotonic() + timeout
     last_error = None
+    last_answer = _NO_ANSWER
     while True:
         try:
             value = condition()
             if value:
                 return value
-        except (subprocess.CalledProcessError, ValueError, KeyError, TypeError) as error:
+            last_answer, last_error = value, None
+        except (subprocess.CalledProcessError, ValueError, KeyError, TypeError,
+                AttributeError, IndexError) as error:
             last_error = error
         if time.monotonic() > deadline:
-            detail = f" (last error: {last_error})" if last_error else ""
-            raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}{detail}")
+            saw = []
+            if last_error is not None:
+                saw.append(f"last error: {last_error}")
+            elif last_answer is not _NO_ANSWER:
+                saw.append(f"last answer: {last_answer!r}")
+            if seen is not None:
+                saw.append(f"seen: {describe_safely(seen)}")
+            raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}; "
+                                 + "; ".join(saw))
         time.sleep(interval)
+
+
+def describe_safely(seen):
+    try:
+        return seen()
+    except Exception as error:   # a report must not hide the timeout
+        return f"(could not look: {error!r})"
 
 
 # The processors this run may use, before the harness keeps itself off one.
@@ -149,11 +174,32 @@ class XSession:
         self.env = display_env(self.display)
         self.wm = subprocess.Popen(taskset(cpus, ["openbox", "--sm-disable"]), env=self.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(self.wm_running, "openbox to manage the screen", timeout=30)
+        wait_for(self.wm_running, "openbox to manage the screen", timeout=60,
+                 seen=lambda: self.root_properties())
+
+    # Openbox announces itself before it has loaded its theme and set up the
+    # desktops; a window mapped in between may never be managed.
+    WM_READY = ("_NET_SUPPORTING_WM_CHECK", "_OB_THEME", "_NET_WORKAREA", "_NET_CLIENT_LIST")
+
+    def root_properties(self):
+        out = self.run(["xprop", "-root"], check=False)
+        return {line.split("(", 1)[0].split(":", 1)[0].strip()
+                for line in out.splitlines() if line[:1].strip()}
 
     def wm_running(self):
-        out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
-        return "window id #" in out
+        if self.wm.poll() is not None:
+            raise AssertionError(f"openbox ended with {self.wm.returncode}")
+        return all(name in self.root_properties() for name in self.WM_READY)
+
+    @contextlib.contextmanager
+    def window_manager_paused(self):
+        """Openbox stopped for the block, as a busy machine may leave it
+        without the processor: requests to it wait until the block ends."""
+        os.kill(self.wm.pid, signal.SIGSTOP)
+        try:
+            yield
+        finally:
+            os.kill(self.wm.pid, signal.SIGCONT)
 
     def stop(self):
         os.sched_setaffinity(0, allowed_cpus())
@@ -252,6 +298,27 @@ class XSession:
         x, y, w, h = self.client_geometry(window)
         return x - left, y - top, w + left + right, h + top + bottom
 
+    def wm_state_name(self, window):
+        """WM_STATE as the window manager set it: Normal, Iconic, or None."""
+        match = re.search(r"window state:\s*(\w+)", self.prop(window, "WM_STATE"))
+        return match.group(1) if match else None
+
+    def describe(self, window):
+        """What a person and the window manager see of window, for a failing
+        wait to report: placement, states and title."""
+        if window is None:
+            return "no window yet"
+        parts = []
+        for label, look in (("frame", lambda: self.frame_geometry(window)),
+                            ("client", lambda: self.client_geometry(window)),
+                            ("frame extents", lambda: self.frame_extents(window)),
+                            ("WM_STATE", lambda: self.wm_state_name(window)),
+                            ("_NET_WM_STATE", lambda: sorted(self.wm_state(window))),
+                            ("title", lambda: self.title(window)["WM_NAME"]),
+                            ("icon title", lambda: self.title(window)["WM_ICON_NAME"])):
+            parts.append(f"{label} {describe_safely(look)}")
+        return f"window {window:#x}: " + ", ".join(parts)
+
     def override_redirect_windows(self):
         """Mapped windows of the root that the window manager does not frame
         (popup menus), as a set of ids."""
@@ -329,6 +396,16 @@ class Gauge:
         self._stderr.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
+    @contextlib.contextmanager
+    def paused(self):
+        """wexa stopped for the block, as a busy processor may hold it up:
+        what the window manager does meanwhile reaches it afterwards."""
+        os.kill(self.proc.pid, signal.SIGSTOP)
+        try:
+            yield
+        finally:
+            os.kill(self.proc.pid, signal.SIGCONT)
+
     def windows(self):
         out = self.session.run(["xdotool", "search", "--pid", str(self.proc.pid)], check=False)
         return [int(w) for w in out.split()]
@@ -346,11 +423,19 @@ class Gauge:
                     continue
                 return w
             return None
-        self.window = wait_for(find, "the gauge's window", timeout)
+        self.window = wait_for(find, "the gauge's window", timeout, seen=self.describe_windows)
         return self.window
 
+    def describe_windows(self):
+        """The process and each of its windows, as a failing wait reports them."""
+        state = "running" if self.proc.poll() is None else f"ended with {self.proc.returncode}"
+        windows = self.windows()
+        looks = "; ".join(self.session.describe(w) for w in windows) if windows else "no windows"
+        return f"wexa {state}, {looks}"
+
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
-        wait_for(lambda: self.proc.poll() is not None, "wexa to end", timeout)
+        wait_for(lambda: self.proc.poll() is not None, "wexa to end", timeout,
+                 seen=self.describe_windows)
         return self.proc.returncode
 
 
@@ -358,17 +443,59 @@ class GaugeTestCase(unittest.TestCase):
     """A test on its own virtual display, window manager and gauge, all
     taken down after it."""
 
-    def start_gauge(self, at_default=False, **gauge_options):
+    def start_gauge(self, at_default=False, late_window_manager=False, **gauge_options):
+        """late_window_manager: openbox answers nothing until the gauge has
+        made its window (and given up asking for the frame beforehand)."""
         cpu = gauge_options.get("cpu")
         self.session = XSession(keep_off=watched_cpu() if cpu is None else cpu)
         self.session.start()
         self.addCleanup(self.session.stop)
-        self.gauge = Gauge(self.session, **gauge_options)
-        self.addCleanup(self.gauge.stop)
+        if late_window_manager:
+            with self.session.window_manager_paused():
+                self.gauge = Gauge(self.session, **gauge_options)
+                self.addCleanup(self.gauge.stop)
+                wait_for(self.gauge.windows, "the gauge's window made",
+                         seen=self.gauge.describe_windows)
+        else:
+            self.gauge = Gauge(self.session, **gauge_options)
+            self.addCleanup(self.gauge.stop)
         self.window = self.gauge.main_window()
         if at_default:
-            wait_for(lambda: self.session.frame_geometry(self.window) == (0, 0, 150, 75),
-                     "the default placement")
+            self.wait_for_geometry(DEFAULT_GEOMETRY, "the default placement")
+
+    def seen(self, window=None):
+        """A description of window (the gauge's by default) for wait_for."""
+        return lambda: self.session.describe(self.window if window is None else window)
+
+    def focus_on(self, window=None):
+        """Activates window (the gauge's by default) until it has the
+        keyboard focus: keys sent before a popup of its own has grabbed the
+        keyboard then still reach the program, not some other window."""
+        window = self.window if window is None else window
+        focus = lambda: self.session.run(["xdotool", "getwindowfocus"], check=False).strip()
+        def focused():
+            self.session.activate(window)
+            return focus() == str(window)
+        wait_for(focused, "the keyboard focus on the window", seen=lambda: f"focus on {focus()}")
+
+    def popups_seen(self):
+        """The popup windows on the screen, for wait_for."""
+        return f"popups {sorted(self.session.override_redirect_windows())}"
+
+    def wait_for_geometry(self, geometry, what, window=None, timeout=DEFAULT_TIMEOUT):
+        return wait_for_geometry(self.session, self.window if window is None else window,
+                                 geometry, what, timeout)
+
+
+def wait_for_geometry(session, window, geometry, what, timeout=DEFAULT_TIMEOUT):
+    """Waits for the whole window, frame included, at geometry (x, y, width,
+    height; None in it matches anything) and returns where it is."""
+    def there():
+        got = session.frame_geometry(window)
+        if got is not None and all(w is None or w == g for w, g in zip(geometry, got)):
+            return got
+        return None
+    return wait_for(there, f"{what} {geometry}", timeout, seen=lambda: session.describe(window))
 
 
 class BusyLoop:
@@ -422,4 +549,6 @@ def new_popups(session, before, count):
     def found():
         fresh = session.override_redirect_windows() - before
         return sorted(fresh) if len(fresh) >= count else None
-    return wait_for(found, f"{count} popup menu window(s)")
+    return wait_for(found, f"{count} popup menu window(s)",
+                    seen=lambda: f"popups {sorted(session.override_redirect_windows())}, "
+                                 f"{len(before)} of them there before")

@@ -104,6 +104,21 @@ TEST_F(DialogManagerTest, TemplateIsLaidOutInDialogUnitsAtTheParentsClientOrigin
     EXPECT_EQ(GetParent(previewWindow), dialog);
 }
 
+TEST_F(DialogManagerTest, ANewFrameGrowsAroundTheDialogsClientArea) {
+    HWND dialog = Open("Color");
+    ASSERT_TRUE(dialog);
+    plat_test::ReportFrameExtents(dialog, 1, 2, 20, 5);
+    RECT client, window;
+    GetClientRect(dialog, &client);
+    GetWindowRect(dialog, &window);
+    EXPECT_EQ(client.right, 178) << "the template's size";
+    EXPECT_EQ(client.bottom, 156);
+    EXPECT_EQ(window.left, 104 - 4) << "the whole dialog stays where it was";
+    EXPECT_EQ(window.top, 73 - 23);
+    EXPECT_EQ(window.right, 104 - 4 + 1 + 178 + 2);
+    EXPECT_EQ(window.bottom, 73 - 23 + 20 + 156 + 5);
+}
+
 // A drop-down list's template height includes its list; closed, the box
 // is a line of the 13-pixel font plus its border.
 TEST_F(DialogManagerTest, ClosedComboBoxIsOneLineHigh) {

@@ -335,6 +335,86 @@ TEST_F(WindowsTest, WindowManagerMinimiseAndRestoreReachTheProgram) {
                                                        {SIZE_RESTORED, 142, 48}}));
 }
 
+// A window manager that frames the window otherwise than the platform
+// reckoned (it answered late, or its theme changed) keeps the whole window
+// where the program put it, whether the window is shown or an icon then.
+TEST_F(WindowsTest, ANewFrameKeepsTheWholeWindowAlsoForAnIcon) {
+    enum class Then { Shown, Minimised, StartedMinimised };
+    enum class Restore { ByProgram, ByWindowManager };
+    struct Case {
+        const char* name;
+        Then then;
+        Restore restore;
+    };
+    const Case cases[] = {
+        {"shown", Then::Shown, Restore::ByProgram},
+        {"minimised, restored by the program", Then::Minimised, Restore::ByProgram},
+        {"minimised, restored by the window manager", Then::Minimised, Restore::ByWindowManager},
+        {"started minimised, restored by the program", Then::StartedMinimised, Restore::ByProgram},
+        {"started minimised, restored by the window manager", Then::StartedMinimised,
+         Restore::ByWindowManager},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat_test::SetFrameExtents(4, 4, 23, 4);
+        const HWND hwnd = Make(10, 20, 150, 75);
+        ShowWindow(hwnd, c.then == Then::StartedMinimised ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+        if (c.then == Then::Minimised) ShowWindow(hwnd, SW_MINIMIZE);
+        MessageLog().clear();
+
+        plat_test::ReportFrameExtents(hwnd, 1, 1, 20, 5);
+        if (c.then != Then::Shown) {
+            EXPECT_TRUE(IsIconic(hwnd));
+            EXPECT_EQ(WindowRect(hwnd), (RECT{0, 768 - 32, 32, 768})) << "still the icon";
+            EXPECT_TRUE(SizesOf(hwnd).empty()) << "an icon's size does not change";
+            EXPECT_TRUE(For(hwnd, WM_MOVE).empty());
+            if (c.restore == Restore::ByProgram) {
+                ShowWindow(hwnd, SW_RESTORE);
+            } else {
+                plat::coreUserMinimized(hwnd, false);
+            }
+        }
+        EXPECT_FALSE(IsIconic(hwnd));
+        EXPECT_EQ(WindowRect(hwnd), (RECT{10, 20, 160, 95}));
+        EXPECT_EQ(ClientRect(hwnd), (RECT{0, 0, 148, 50}));
+        ASSERT_FALSE(SizesOf(hwnd).empty());
+        EXPECT_EQ(SizesOf(hwnd).back(), (SizeMessage{SIZE_RESTORED, 148, 50}));
+        EXPECT_EQ(plat_test::WindowPixel(hwnd, 147, 49), 0u) << "the surface follows";
+        EXPECT_EQ(plat_test::WindowPixel(hwnd, 148, 0), 0xFFFFFFFFu);
+        if (c.then == Then::Shown) {   // a restore tells only the size
+            const auto moves = For(hwnd, WM_MOVE);
+            ASSERT_EQ(moves.size(), 1u);
+            EXPECT_EQ(moves[0].lParam, MAKELPARAM(11, 40)) << "the client area's new origin";
+        }
+        DestroyWindow(hwnd);
+    }
+}
+
+// The frame arrives while a move by the user is still on its way to the
+// program: the user's placement stands, in the new frame, and is not put
+// back where the program had the window before.
+TEST_F(WindowsTest, ANewFrameKeepsAMoveTheProgramHasNotHeardOfYet) {
+    struct Case {
+        const char* name;
+        RECT clientNow;    // where the window manager has the client area
+        RECT whole;        // what the platform then holds
+    };
+    const Case cases[] = {
+        {"moved", {214, 147, 356, 195}, {213, 127, 357, 200}},
+        {"moved and sized", {213, 147, 384, 243}, {212, 127, 385, 248}},
+        {"where the program put it", {14, 43, 156, 91}, {10, 20, 160, 95}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat_test::SetFrameExtents(4, 4, 23, 4);
+        const HWND hwnd = Make(10, 20, 150, 75);
+        ShowWindow(hwnd, SW_SHOWNORMAL);
+        plat_test::ReportFrameExtents(hwnd, 1, 1, 20, 5, &c.clientNow);
+        EXPECT_EQ(WindowRect(hwnd), c.whole);
+        DestroyWindow(hwnd);
+    }
+}
+
 TEST_F(WindowsTest, WindowWordsAndParents) {
     const HWND top = Make(0, 0, 100, 100, kFramedStyle, 0, 7);
     const HWND child = CreateWindow("TestWindow", "", WS_CHILD, 0, 0, 10, 10, top, 1015, 7, nullptr);
