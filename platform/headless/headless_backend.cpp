@@ -50,7 +50,7 @@ public:
     void windowTextChanged(HWND) override {}
     void windowTopmostChanged(HWND, bool) override {}
     void windowSizeLimitsChanged(HWND, int, int, int, int) override {}
-    void windowSurfaceChanged(HWND) override {}
+    void windowSurfaceChanged(HWND hwnd) override { headless().presented.push_back(hwnd); }
     void controlChanged(HWND) override {}
     void setFocus(HWND) override {}
     void beginMove(HWND) override {}

@@ -20,6 +20,7 @@ struct HeadlessState {
     bool inIdleHook = false;
     std::vector<plat_test::MessageBoxRecord> boxes;
     std::vector<UINT> beeps;
+    std::vector<HWND> presented;
     std::vector<HWND> openBoxes;   // innermost last
     bool popupChoiceSet = false;
     UINT popupChoice = 0;
