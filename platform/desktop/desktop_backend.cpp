@@ -24,8 +24,13 @@ namespace {
 
 bool g_displayGone = false;
 
-// QUANTUM_REASON
-constexpr uint64_t kPassQuantumNs = 20000;
+// Longer than the dearest pass that is not a dispatched message: with two
+// dialogs of each kind open and the pointer moving over them, a check that
+// read the display took at most 98 us of processor time, on a processor
+// that swung to 0.78 of its speed; 200 us leaves room for one at half
+// speed. The idle passes then come to 0.999 of the quanta (bench/pass_cost.py).
+// An interruption costs up to one quantum (none on average), so no longer.
+constexpr uint64_t kPassQuantumNs = 200000;
 
 // The display went away: the session ends (the program saves), and X is
 // never touched again. Xlib must not get control back from here.
@@ -84,7 +89,7 @@ public:
 
     void yield() override {
         sched_yield();
-        spinToQuantumEnd(monotonicNs, kPassQuantumNs);
+        spinToQuantumEnd(monotonicNs, quantumNs_);
     }
 
     void screenSize(int* width, int* height) override {
@@ -148,34 +153,46 @@ public:
 
 protected:
     uint64_t lastCheck_ = 0;
+    uint64_t quantumNs_ = kPassQuantumNs;
 };
 
 // With WEXA_PASS_REPORT set, the loop's passes are counted and written to
 // standard error once a second, for the loop benchmarks, with the cost of
 // the work between two spins (the rest of the pass), so the quantum can be
 // chosen from it: apart for checks that read the display and for those
-// after a message was dispatched. Without it the plain backend runs and the
-// count costs nothing.
+// after a message was dispatched. With WEXA_PASS_REPORT=cpu the cost is the
+// thread's processor time, which leaves out time taken by others, at a
+// clock reading's cost; else it is elapsed time. WEXA_PASS_QUANTUM_NS
+// tries another quantum. Without WEXA_PASS_REPORT the plain backend runs.
 class CountingBackend : public DesktopBackend {
 public:
+    CountingBackend() {
+        const char* report = std::getenv("WEXA_PASS_REPORT");
+        cpuCosts_ = report && std::string(report) == "cpu";
+        if (const char* q = std::getenv("WEXA_PASS_QUANTUM_NS")) {
+            const unsigned long long ns = std::strtoull(q, nullptr, 10);
+            if (ns > 0) quantumNs_ = ns;
+        }
+    }
+
     void yield() override {
         ++passes_;
         sched_yield();
-        uint64_t start = 0;
+        uint64_t start = cpuCosts_ ? threadNs() : 0;
         const uint64_t end = spinToQuantumEnd(
             [&start] {
                 const uint64_t now = monotonicNs();
                 if (!start) start = now;
                 return now;
             },
-            kPassQuantumNs);
+            quantumNs_);
         if (lastEnd_) {
             Costs& c = g_messageRetrievals != retrievals_ + 1 ? dispatched_
                        : readDisplay_                         ? display_
                                                               : plain_;
             c.add(start - lastEnd_);
         }
-        lastEnd_ = end;
+        lastEnd_ = cpuCosts_ ? threadNs() : end;
         retrievals_ = g_messageRetrievals;
         readDisplay_ = false;
     }
@@ -188,7 +205,7 @@ public:
             std::fprintf(stderr, "wexa-passes %llu %llu %llu\n",
                          static_cast<unsigned long long>(passes_),
                          static_cast<unsigned long long>(nowMs()),
-                         static_cast<unsigned long long>(kPassQuantumNs));
+                         static_cast<unsigned long long>(quantumNs_));
             plain_.report("plain");
             display_.report("display");
             dispatched_.report("dispatched");
@@ -200,7 +217,7 @@ public:
 private:
     // Counts of costs in steps of 250 ns, the last step open-ended.
     struct Costs {
-        static constexpr int kSteps = 400;
+        static constexpr int kSteps = 2000;
         uint64_t counts[kSteps + 1] = {};
         void add(uint64_t ns) { ++counts[ns / 250 < kSteps ? ns / 250 : kSteps]; }
         void report(const char* kind) const {
@@ -211,6 +228,13 @@ private:
         }
     };
 
+    static uint64_t threadNs() {
+        timespec ts;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<uint64_t>(ts.tv_sec) * 1000000000 + static_cast<uint64_t>(ts.tv_nsec);
+    }
+
+    bool cpuCosts_ = false;
     uint64_t passes_ = 0;
     uint64_t lastReport_ = 0;
     uint64_t lastEnd_ = 0;
