@@ -97,16 +97,18 @@ class BareCounter:
 
     def __init__(self, args, cpu):
         self.args, self.cpu = args, cpu
-        self.peak = max(bare_seconds(args, cpu, args.bare_seconds))   # an idle spell first
+        self.peak = max(bare_seconds(args, cpu, args.bare_seconds) + [1])   # an idle spell first
         self.spells = []   # (start, end, [load of each second])
 
     def read(self):
+        """The mean load of the counter's seconds; None when others left it
+        not one whole second."""
         start = time.monotonic()
         counts = bare_seconds(self.args, self.cpu, self.args.bare_seconds)
         self.peak = max([self.peak] + counts)
         loads = [100.0 - 100.0 * c / self.peak for c in counts]
         self.spells.append((start, time.monotonic(), loads))
-        return sum(loads) / len(loads)
+        return sum(loads) / len(loads) if loads else None
 
 
 def run_level(args, cpu, session, gauge, recorder, bare, level):
@@ -171,7 +173,7 @@ def staircase(args, cpu, levels, dialogs=False):
                     mark = len(recorder.samples)
                     f = run_level(args, cpu, session, gauge, recorder, bare, level)
                     # Others' time beyond the generator's: a disturbed level.
-                    f["disturbed"] = f["reference"] - f["generator"] > 2.0
+                    f["disturbed"] = f["reference"] - f["generator"] > 2.0 or f["bare"] is None
                     if not f["disturbed"] or attempt == args.retries:
                         break
                     print("processor %d, level %d%%: others took %.1f points; again"
@@ -258,8 +260,10 @@ def main():
                 worst_idle = max(worst_idle, abs(diff))
             rows.append([str(cpu), dialogs, "%.2f" % (swing[0] / swing[1]), "%d %%" % level,
                          f["samples"], "%.1f" % f["gauge"], "%.1f" % f["reference"],
-                         "%.1f" % f["generator"], "%+.1f" % diff, "%.1f" % f["bare"],
-                         "%.1f" % f["bare generator"], "%+.1f" % (f["bare"] - f["bare generator"]),
+                         "%.1f" % f["generator"], "%+.1f" % diff,
+                         "-" if f["bare"] is None else "%.1f" % f["bare"],
+                         "%.1f" % f["bare generator"],
+                         "-" if f["bare"] is None else "%+.1f" % (f["bare"] - f["bare generator"]),
                          "yes" if f["disturbed"] else ""])
     print(benchlib.table(["cpu", "dialogs", "swing", "duty", "samples", "gauge load", "reference",
                           "generator", "difference", "bare load", "its generator",
