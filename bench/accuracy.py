@@ -49,9 +49,10 @@ def compute_swing(args, cpu, seconds=5):
 
 
 def bare_seconds(args, cpu, seconds):
-    """The bare counter's passes in each whole second (the last line, its
-    overall rate, left out)."""
-    return per_second([args.bare, str(seconds + 0.5), str(cpu), "each"])[:-1]
+    """The bare counter's passes in each whole second it ran, and its rate
+    over the whole time (the last line)."""
+    lines = per_second([args.bare, str(seconds + 0.5), str(cpu), "each"])
+    return lines[:-1], lines[-1]
 
 
 def bar_values(session, window):
@@ -97,18 +98,18 @@ class BareCounter:
 
     def __init__(self, args, cpu):
         self.args, self.cpu = args, cpu
-        self.peak = max(bare_seconds(args, cpu, args.bare_seconds) + [1])   # an idle spell first
+        self.peak = max(bare_seconds(args, cpu, args.bare_seconds)[0] + [1])   # an idle spell first
         self.spells = []   # (start, end, [load of each second])
 
     def read(self):
-        """The mean load of the counter's seconds; None when others left it
-        not one whole second."""
+        """The mean load of the counter's seconds (of its whole time when it
+        ran too little to see a second end)."""
         start = time.monotonic()
-        counts = bare_seconds(self.args, self.cpu, self.args.bare_seconds)
+        counts, overall = bare_seconds(self.args, self.cpu, self.args.bare_seconds)
         self.peak = max([self.peak] + counts)
-        loads = [100.0 - 100.0 * c / self.peak for c in counts]
+        loads = [100.0 - 100.0 * c / self.peak for c in (counts or [overall])]
         self.spells.append((start, time.monotonic(), loads))
-        return sum(loads) / len(loads) if loads else None
+        return sum(loads) / len(loads)
 
 
 def run_level(args, cpu, session, gauge, recorder, bare, level):
@@ -173,7 +174,7 @@ def staircase(args, cpu, levels, dialogs=False):
                     mark = len(recorder.samples)
                     f = run_level(args, cpu, session, gauge, recorder, bare, level)
                     # Others' time beyond the generator's: a disturbed level.
-                    f["disturbed"] = f["reference"] - f["generator"] > 2.0 or f["bare"] is None
+                    f["disturbed"] = f["reference"] - f["generator"] > 2.0
                     if not f["disturbed"] or attempt == args.retries:
                         break
                     print("processor %d, level %d%%: others took %.1f points; again"
@@ -261,9 +262,8 @@ def main():
             rows.append([str(cpu), dialogs, "%.2f" % (swing[0] / swing[1]), "%d %%" % level,
                          f["samples"], "%.1f" % f["gauge"], "%.1f" % f["reference"],
                          "%.1f" % f["generator"], "%+.1f" % diff,
-                         "-" if f["bare"] is None else "%.1f" % f["bare"],
-                         "%.1f" % f["bare generator"],
-                         "-" if f["bare"] is None else "%+.1f" % (f["bare"] - f["bare generator"]),
+                         "%.1f" % f["bare"], "%.1f" % f["bare generator"],
+                         "%+.1f" % (f["bare"] - f["bare generator"]),
                          "yes" if f["disturbed"] else ""])
     print(benchlib.table(["cpu", "dialogs", "swing", "duty", "samples", "gauge load", "reference",
                           "generator", "difference", "bare load", "its generator",
