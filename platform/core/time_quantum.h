@@ -17,14 +17,26 @@ constexpr uint64_t quantumEnd(uint64_t nowNs, uint64_t quantumNs) {
 }
 
 // Spins (never sleeps, never blocks) until nowNs() reaches the boundary
-// after its first reading; returns the last reading. clock is any callable
-// giving nanoseconds of a monotonic clock.
+// after its first reading, and returns the last reading. A boundary that
+// passed while the program was away (preempted or interrupted: a gap of
+// more than an eighth of a quantum between two readings) is not its own,
+// so the pass then runs on to the next one; the quanta others took are not
+// counted, and the part of one that the program had before going away is
+// made up, on average, by the part it gets after coming back. clock is any
+// callable giving nanoseconds of a monotonic clock.
 template <typename Clock>
 uint64_t spinToQuantumEnd(Clock&& nowNs, uint64_t quantumNs) {
-    const uint64_t end = quantumEnd(nowNs(), quantumNs);
+    uint64_t last = nowNs();
+    uint64_t end = quantumEnd(last, quantumNs);
+    const uint64_t away = quantumNs / 8;
     for (;;) {
         const uint64_t now = nowNs();
-        if (now >= end) return now;
+        if (now - last > away) {
+            end = quantumEnd(now, quantumNs);
+        } else if (now >= end) {
+            return now;
+        }
+        last = now;
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();   // spares an SMT sibling the spin
 #endif

@@ -13,15 +13,21 @@ namespace {
 constexpr uint64_t kQ = 20000;   // ns
 
 // A clock that gives the readings it was handed, then keeps advancing by
-// step from the last one; counts the readings taken.
+// step from the last one; once, when it reaches awayAt, it jumps awayNs on
+// (others had the processor). Counts the readings taken.
 struct ScriptedClock {
     std::vector<uint64_t> readings;
-    uint64_t step = 1000;
+    uint64_t step = 100;
+    uint64_t awayAt = 0, awayNs = 0;
     size_t taken = 0;
     uint64_t last = 0;
     uint64_t operator()() {
         last = taken < readings.size() ? readings[taken] : last + step;
         ++taken;
+        if (awayNs && last >= awayAt) {
+            last += awayNs;
+            awayNs = 0;
+        }
         return last;
     }
 };
@@ -47,29 +53,29 @@ TEST(TimeQuantum, APassStartedMidQuantumSpinsToTheNextBoundary) {
     EXPECT_EQ(clock.taken, 4u);   // it does not stop short, nor read on past the boundary
 }
 
-TEST(TimeQuantum, APassPreemptedAcrossManyBoundariesEndsAtOnce) {
-    // Away for 300 quanta between two readings: the pass ends with the first
-    // reading after the return, and the time away is not spun off as passes.
-    ScriptedClock clock{{2 * kQ + 5000, 302 * kQ + 4000}};
-    EXPECT_EQ(plat::spinToQuantumEnd(clock, kQ), 302 * kQ + 4000);
-    EXPECT_EQ(clock.taken, 2u);
+TEST(TimeQuantum, ABoundaryPassedWhileAwayIsNotTheEnd) {
+    // Preempted in the spin for 300 quanta: the pass runs on to the boundary
+    // after the return, so the time away makes no pass of its own.
+    ScriptedClock clock{{2 * kQ + 5000, 2 * kQ + 5100, 302 * kQ + 4000, 302 * kQ + 19999, 303 * kQ}};
+    EXPECT_EQ(plat::spinToQuantumEnd(clock, kQ), 303 * kQ);
+    EXPECT_EQ(clock.taken, 5u);
+    // A gap of an eighth of a quantum or less is the loop's own (slow readings).
+    ScriptedClock slow{{2 * kQ + 19000, 2 * kQ + 19000 + kQ / 8}};
+    EXPECT_EQ(plat::spinToQuantumEnd(slow, kQ), 2 * kQ + 19000 + kQ / 8);
 }
 
 // The loop as the program runs it: each pass does workNs of work, then
-// spins (the clock's step is the spin's reading interval); once, at the
-// first pass at or after awayAtNs, others take awayNs in the middle of the
-// work. Returns the passes made until the clock reaches untilNs.
+// spins (reading the clock every 100 ns); others take awayNs once, from
+// awayAtNs, wherever the loop is then. Returns the passes made until the
+// clock reaches untilNs.
 int passesUntil(uint64_t untilNs, uint64_t workNs, uint64_t awayAtNs = 0, uint64_t awayNs = 0) {
-    ScriptedClock clock{{}, 100};
+    ScriptedClock clock;
+    clock.awayAt = awayAtNs;
+    clock.awayNs = awayNs;
     int passes = 0;
-    bool away = false;
     while (clock.last < untilNs) {
         ++passes;
         clock.last += workNs;
-        if (awayNs && !away && clock.last >= awayAtNs) {
-            clock.last += awayNs;
-            away = true;
-        }
         plat::spinToQuantumEnd(clock, kQ);
     }
     return passes;
@@ -87,10 +93,22 @@ TEST(TimeQuantum, PassesCountTheQuantaGivenWhateverAPassCosts) {
     for (const Case& c : cases) EXPECT_EQ(passesUntil(1000 * kQ, c.work), c.passes) << "work " << c.work;
 }
 
-TEST(TimeQuantum, TimeAwayCountsAsOnePass) {
-    // 400 quanta taken by others in one spell, during pass 102: that pass
-    // spans 401 quanta, so 1000 quanta give 600 passes, not 1000 and not 601.
-    EXPECT_EQ(passesUntil(1000 * kQ, kQ / 10, 100 * kQ + kQ / 2, 400 * kQ), 600);
+TEST(TimeQuantum, TimeAwayIsNotCounted) {
+    // 1000 quanta, of which others take 400 in one spell: 600 passes,
+    // whether the spell began in a pass's work or in its spin, and not one
+    // more for the pass that the spell cut short.
+    struct Case {
+        const char* where;
+        uint64_t at;
+    } cases[] = {
+        {"in the work", 100 * kQ + 1000},   // the work is the first tenth of each quantum
+        {"in the spin", 100 * kQ + kQ / 2},
+        {"just before a boundary", 101 * kQ - 300},
+    };
+    for (const Case& c : cases) EXPECT_EQ(passesUntil(1000 * kQ, kQ / 10, c.at, 400 * kQ), 600) << c.where;
+    // An interrupt shorter than the loop's reading gap threshold, across a
+    // boundary, costs no pass.
+    EXPECT_EQ(passesUntil(1000 * kQ, kQ / 10, 101 * kQ - 1000, 1500), 1000);
 }
 
 TEST(TimeQuantum, TheFirstPassAfterStartUpEndsAtTheClocksNextBoundary) {
