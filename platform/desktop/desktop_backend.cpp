@@ -1,8 +1,9 @@
 // The backend of the real program: the platform's state on an X display
 // through FLTK. The loop checks the display at most once a millisecond, so
-// a pass of it almost never makes a system call besides the yield. An
-// empty check then spins to the next boundary of a fixed time quantum, so
-// the pass count is the quanta of processor time the program was given.
+// a pass of it almost never makes a system call besides the yields. An
+// empty check spins to the next boundary of a fixed time quantum, letting
+// other ready tasks run at every turn, so the pass count is the quanta of
+// processor time the program was given.
 #include <FL/fl_draw.H>
 #include <sched.h>
 #include <time.h>
@@ -87,10 +88,14 @@ public:
         lastCheck_ = coarseMonotonicMs();
     }
 
-    void yield() override {
+    // A task that wants the processor gets it at once, not after the
+    // scheduler's slice of fairness that even an idle-class task has.
+    static uint64_t yieldThenNow() {
         sched_yield();
-        spinToQuantumEnd(monotonicNs, quantumNs_);
+        return monotonicNs();
     }
+
+    void yield() override { spinToQuantumEnd(yieldThenNow, quantumNs_); }
 
     void screenSize(int* width, int* height) override {
         const bool known = fl_display && !displayGone();
@@ -177,11 +182,10 @@ public:
 
     void yield() override {
         ++passes_;
-        sched_yield();
         uint64_t start = cpuCosts_ ? threadNs() : 0;
         const uint64_t end = spinToQuantumEnd(
             [&start] {
-                const uint64_t now = monotonicNs();
+                const uint64_t now = yieldThenNow();
                 if (!start) start = now;
                 return now;
             },
