@@ -23,8 +23,7 @@ constexpr uint64_t quantumEnd(uint64_t nowNs, uint64_t quantumNs) {
 // so the pass then runs on to the next one; the quanta others took are not
 // counted, and the part of one that the program had before going away is
 // made up, on average, by the part it gets after coming back. clock is any
-// callable giving nanoseconds of a monotonic clock; the program's lets other
-// ready tasks run before each reading.
+// callable giving nanoseconds of a monotonic clock.
 template <typename Clock>
 uint64_t spinToQuantumEnd(Clock&& nowNs, uint64_t quantumNs) {
     uint64_t last = nowNs();

@@ -1,9 +1,8 @@
 // The backend of the real program: the platform's state on an X display
 // through FLTK. The loop checks the display at most once a millisecond, so
-// a pass of it almost never makes a system call besides the yields. An
-// empty check spins to the next boundary of a fixed time quantum, letting
-// other ready tasks run at every turn, so the pass count is the quanta of
-// processor time the program was given.
+// a pass of it almost never makes a system call besides the yield. An
+// empty check then spins to the next boundary of a fixed time quantum, so
+// the pass count is the quanta of processor time the program was given.
 #include <FL/fl_draw.H>
 #include <sched.h>
 #include <time.h>
@@ -88,14 +87,12 @@ public:
         lastCheck_ = coarseMonotonicMs();
     }
 
-    // A task that wants the processor gets it at once, not after the
-    // scheduler's slice of fairness that even an idle-class task has.
-    static uint64_t yieldThenNow() {
+    // One hand-over a pass: a yield before every clock reading of the spin
+    // cost 3 to 6 % of the idle quanta (bench/loop_rate.py).
+    void yield() override {
         sched_yield();
-        return monotonicNs();
+        spinToQuantumEnd(monotonicNs, quantumNs_);
     }
-
-    void yield() override { spinToQuantumEnd(yieldThenNow, quantumNs_); }
 
     void screenSize(int* width, int* height) override {
         const bool known = fl_display && !displayGone();
@@ -182,10 +179,11 @@ public:
 
     void yield() override {
         ++passes_;
+        sched_yield();
         uint64_t start = cpuCosts_ ? threadNs() : 0;
         const uint64_t end = spinToQuantumEnd(
             [&start] {
-                const uint64_t now = yieldThenNow();
+                const uint64_t now = monotonicNs();
                 if (!start) start = now;
                 return now;
             },
