@@ -88,7 +88,7 @@ public:
     }
 
     // One hand-over a pass: a yield before every clock reading of the spin
-    // cost 3 to 6 % of the idle quanta (bench/loop_rate.py).
+    // made 1.5 to 2 % fewer idle passes (bench/loop_rate.py).
     void yield() override {
         sched_yield();
         spinToQuantumEnd(monotonicNs, quantumNs_);
