@@ -26,10 +26,10 @@ bool g_displayGone = false;
 
 // Longer than the dearest pass that is not a dispatched message: with two
 // dialogs of each kind open and the pointer moving over them, a check that
-// read the display took at most 98 us of processor time, on a processor
-// that swung to 0.78 of its speed; 200 us leaves room for one at half
-// speed. The idle passes then come to 0.999 of the quanta (bench/pass_cost.py).
-// An interruption costs up to one quantum (none on average), so no longer.
+// read the display took at most 101 us of processor time, on a processor
+// whose speed swung to 0.72 of its best (bench/pass_cost.py); 200 us holds
+// one at half that speed. Not longer: an interruption costs up to one
+// quantum (none on average), and the count's grain is one quantum a second.
 constexpr uint64_t kPassQuantumNs = 200000;
 
 // The display went away: the session ends (the program saves), and X is
