@@ -139,11 +139,22 @@ def run_level(args, cpu, session, gauge, recorder, bare, level):
         last = recorder.samples[-1]
         gen_cpu2 = benchlib.process_cpu_seconds(gen.pid)
         values, _ = bar_values(session, gauge.window)
+        shot = time.monotonic()
     finally:
         gen.kill()
         gen.wait()
     counted = values[-(args.seconds - SKIP + 1):]
-    return {"samples": len(counted),
+    # Column j from the right is the tick about j + 0.5 s before the shot;
+    # its reference is the recorder's second that ends after it.
+    points = []
+    for j, v in enumerate(reversed(counted)):
+        t = shot - j - 0.5
+        after = [x for x in recorder.samples if x[0] >= t]
+        before = [x for x in recorder.samples if x[0] <= t - 1.0]
+        if after and before:
+            points.append((t, level, "%.2f" % load_of(v),
+                           "%.2f" % Recorder.reference(before[-1], after[0]), "?"))
+    return {"samples": len(counted), "points": points,
             "gauge": sum(load_of(v) for v in counted) / len(counted),
             "reference": Recorder.reference(first_counted, last),
             "generator": 100.0 * (gen_cpu2 - gen_cpu1) / (last[0] - first_counted[0]),
@@ -182,29 +193,14 @@ def staircase(args, cpu, levels, dialogs=False):
                     del recorder.samples[mark:]
                     del bare.spells[-1]
                 figures.append(f)
-            # The whole staircase is still in the picture: one sample a column.
-            values, _ = bar_values(session, gauge.window)
-            t_shot = time.monotonic()
 
-    # Column j from the right is the tick about j + 0.5 s before the shot;
-    # while the bare counter ran, the stopped gauge's columns are left out.
-    samples = recorder.samples
-    series = []
-    for j in range(min(len(values), int(t_shot - t_first))):
-        t = t_shot - j - 0.5
-        if any(s0 - 1.0 <= t <= s1 + 1.0 for s0, s1, _ in bare.spells):
-            continue
-        after = [s for s in samples if s[0] >= t]
-        before = [s for s in samples if s[0] <= t - 1.0]
-        if not after or not before:
-            continue
-        a, b = before[-1], after[0]
-        series.append((t - t_first, b[1], "%.2f" % load_of(values[-1 - j]),
-                       "%.2f" % Recorder.reference(a, b), "?"))
+    # The counted columns of every level, and the plain counter's seconds.
+    series = [p for f in figures for p in f["points"]]
     for s0, _, loads in bare.spells:
-        level = next((s[1] for s in samples if s[0] >= s0), levels[-1])
+        level = next((x[1] for x in recorder.samples if x[0] >= s0), levels[-1])
         for i, load in enumerate(loads):
-            series.append((s0 + i + 0.5 - t_first, level, "?", "?", "%.2f" % load))
+            series.append((s0 + i + 0.5, level, "?", "?", "%.2f" % load))
+    series = [(x[0] - t_first,) + tuple(x[1:]) for x in series]
     return {"levels": figures, "series": sorted(series), "width": w, "height": h}
 
 
