@@ -59,9 +59,9 @@ TEST(TimeQuantum, ABoundaryPassedWhileAwayIsNotTheEnd) {
     ScriptedClock clock{{2 * kQ + 5000, 2 * kQ + 5100, 302 * kQ + 4000, 302 * kQ + 19999, 303 * kQ}};
     EXPECT_EQ(plat::spinToQuantumEnd(clock, kQ), 303 * kQ);
     EXPECT_EQ(clock.taken, 5u);
-    // A gap of an eighth of a quantum or less is the loop's own (slow readings).
-    ScriptedClock slow{{2 * kQ + 19000, 2 * kQ + 19000 + kQ / 8}};
-    EXPECT_EQ(plat::spinToQuantumEnd(slow, kQ), 2 * kQ + 19000 + kQ / 8);
+    // A gap of half a quantum or less is the loop's own (an interrupt).
+    ScriptedClock slow{{2 * kQ + 15000, 2 * kQ + 15000 + kQ / 2}};
+    EXPECT_EQ(plat::spinToQuantumEnd(slow, kQ), 2 * kQ + 15000 + kQ / 2);
 }
 
 // The loop as the program runs it: each pass does workNs of work, then
@@ -106,9 +106,9 @@ TEST(TimeQuantum, TimeAwayIsNotCounted) {
         {"just before a boundary", 101 * kQ - 300},
     };
     for (const Case& c : cases) EXPECT_EQ(passesUntil(1000 * kQ, kQ / 10, c.at, 400 * kQ), 600) << c.where;
-    // An interrupt shorter than the loop's reading gap threshold, across a
-    // boundary, costs no pass.
-    EXPECT_EQ(passesUntil(1000 * kQ, kQ / 10, 101 * kQ - 1000, 1500), 1000);
+    // An interrupt of less than half a quantum across a boundary (the
+    // kernel's tick falls on one) costs no pass.
+    EXPECT_EQ(passesUntil(1000 * kQ, kQ / 10, 101 * kQ - 100, kQ / 2 - 1000), 1000);
 }
 
 TEST(TimeQuantum, TheFirstPassAfterStartUpEndsAtTheClocksNextBoundary) {
