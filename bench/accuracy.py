@@ -1,5 +1,7 @@
 """Accuracy: the gauge's load against the kernel's accounting, with our own
-load generator on the watched processor at 0, 25, 50, 75 and 100 % duty.
+load generator on the watched processor at 0, 25, 50, 75 and 100 % duty,
+on several processors taken as they come, and once more with the three
+dialogs open.
 
 The gauge is the real wexa on a virtual display, drawing bars; its load is
 read from its own picture: each column is one sample, and a bar whose top
@@ -7,14 +9,13 @@ is at row y holds a value in [y, y + 1) / PixelsPerUnit. The reference is
 the time the other tasks got on that processor: /proc/stat's busy time of
 the processor less the gauge's own time.
 
-The sensor counts what the processor gets done, the reference counts time;
-on a virtual machine whose host lends the processor's speed to others, the
-two part, and the guest's kernel does not see it. So the run first looks at
-how steady each processor's own speed is (a bare loop, second by second),
-takes the steadiest unless --cpu names one, and prints that figure. Such
-spells of a slower processor come and go within minutes, so the staircase
-is run three times, each with a fresh gauge, and the table gives each
-level's median with every run's difference beside it.
+Beside it, at every level and on the same processor, in turn with the gauge
+(which is stopped meanwhile), the plain counter of loop_rate_bare (one
+increment and one sched_yield a pass) is read the way the gauge reads its
+passes: 100 - 100 x its rate / the highest rate it has shown. It counts
+what the processor gets done, not time, so it shows the processor's own
+swings of speed as load; so does each processor's slowest second of a
+compute loop against its fastest, printed with it.
 
     python3 bench/accuracy.py --wexa build-bench/wexa --loadgen build-bench/bench/loadgen \
         --bare build-bench/bench/loop_rate_bare
@@ -22,7 +23,7 @@ level's median with every run's difference beside it.
 
 import argparse
 import os
-import statistics
+import signal
 import subprocess
 import sys
 import time
@@ -30,24 +31,28 @@ import time
 import benchlib
 from benchlib import wexa_e2e
 
-TARGET = 3.0   # points of load
-SKIP = 3       # newest columns are of the level; the oldest of them may straddle its start
+TARGET = 1.0        # points of load, at every level
+IDLE_TARGET = 0.5   # points of load at 0 % duty
+SKIP = 3            # newest columns are of the level; the oldest of them may straddle its start
 
 
-def steadiness(bare, cpu, seconds):
-    """The idle processor's mean passes a second as a percentage of its
-    best second: 100 is a processor whose speed never varies."""
-    out = subprocess.run([bare, str(seconds + 0.5), str(cpu), "each"], check=True,
-                         capture_output=True, text=True).stdout.split()
-    counts = [int(x) for x in out[:-1]]   # the last line is the overall rate
-    return 100.0 * sum(counts) / len(counts) / max(counts) if counts else 0.0
+def per_second(command):
+    """The lines of a program that prints one count a second."""
+    out = subprocess.run(command, check=True, capture_output=True, text=True).stdout.split()
+    return [int(x) for x in out]
 
 
-def steadiest_cpu(bare, avoid, seconds=5):
-    """The allowed processor whose own speed varies least just now."""
-    allowed = [c for c in sorted(os.sched_getaffinity(0)) if c not in avoid]
-    looks = [(steadiness(bare, c, seconds), c) for c in allowed]
-    return max(looks)[1]
+def compute_swing(args, cpu, seconds=5):
+    """A compute loop's slowest and fastest whole second on cpu."""
+    counts = per_second(wexa_e2e.taskset([cpu], [args.loadgen, "speed", str(seconds)]))
+    return min(counts), max(counts)
+
+
+def bare_seconds(args, cpu, seconds):
+    """The bare counter's passes in each whole second it ran, and its rate
+    over the whole time (the last line)."""
+    lines = per_second([args.bare, str(seconds + 0.5), str(cpu), "each"])
+    return lines[:-1], lines[-1]
 
 
 def bar_values(session, window):
@@ -87,14 +92,42 @@ class Recorder:
         return 100.0 * (d_busy - d_gauge) / max(1, d_total)
 
 
-def run_level(args, session, gauge, recorder, level):
-    """One level: the generator runs for args.seconds; returns the gauge's
-    mean load, the reference, the generator's own share and the samples."""
-    gen = subprocess.Popen(wexa_e2e.taskset([args.cpu], [args.loadgen, "duty", str(level),
-                                                         str(args.seconds + 5)]))
-    try:
+class BareCounter:
+    """The plain counter's reading, with its highest rate so far as its
+    idle rate, as the gauge keeps PeakRate."""
+
+    def __init__(self, args, cpu):
+        self.args, self.cpu = args, cpu
+        self.peak = max(bare_seconds(args, cpu, args.bare_seconds)[0] + [1])   # an idle spell first
+        self.spells = []   # (start, end, [load of each second])
+
+    def read(self):
+        """The mean load of the counter's seconds (of its whole time when it
+        ran too little to see a second end)."""
         start = time.monotonic()
-        gen_cpu0 = benchlib.process_cpu_seconds(gen.pid)
+        counts, overall = bare_seconds(self.args, self.cpu, self.args.bare_seconds)
+        self.peak = max([self.peak] + counts)
+        loads = [100.0 - 100.0 * c / self.peak for c in (counts or [overall])]
+        self.spells.append((start, time.monotonic(), loads))
+        return sum(loads) / len(loads)
+
+
+def run_level(args, cpu, session, gauge, recorder, bare, level):
+    """One level: the generator runs while the bare counter and then the
+    gauge are read; returns the gauge's mean load, the reference, the
+    generator's own share, the bare counter's load and the samples."""
+    gen = subprocess.Popen(wexa_e2e.taskset([cpu], [args.loadgen, "duty", str(level),
+                                                    str(args.seconds + args.bare_seconds + 10)]))
+    try:
+        time.sleep(0.5)
+        gauge.proc.send_signal(signal.SIGSTOP)
+        try:
+            g0, t0 = benchlib.process_cpu_seconds(gen.pid), time.monotonic()
+            bare_load = bare.read()
+            bare_generator = 100.0 * (benchlib.process_cpu_seconds(gen.pid) - g0) / (time.monotonic() - t0)
+        finally:
+            gauge.proc.send_signal(signal.SIGCONT)
+        start = time.monotonic()
         recorder.take(level)
         first_counted = None
         for second in range(1, args.seconds + 1):
@@ -106,127 +139,146 @@ def run_level(args, session, gauge, recorder, level):
         last = recorder.samples[-1]
         gen_cpu2 = benchlib.process_cpu_seconds(gen.pid)
         values, _ = bar_values(session, gauge.window)
+        shot = time.monotonic()
     finally:
         gen.kill()
         gen.wait()
     counted = values[-(args.seconds - SKIP + 1):]
-    gauge_load = sum(load_of(v) for v in counted) / len(counted)
-    reference = Recorder.reference(first_counted, last)
-    generator = 100.0 * (gen_cpu2 - gen_cpu1) / (last[0] - first_counted[0])
-    return gauge_load, reference, generator, len(counted)
+    # Column j from the right is the tick about j + 0.5 s before the shot;
+    # its reference is the recorder's second that ends after it.
+    points = []
+    for j, v in enumerate(reversed(counted)):
+        t = shot - j - 0.5
+        after = [x for x in recorder.samples if x[0] >= t]
+        before = [x for x in recorder.samples if x[0] <= t - 1.0]
+        if after and before:
+            points.append((t, level, "%.2f" % load_of(v),
+                           "%.2f" % Recorder.reference(before[-1], after[0]), "?"))
+    return {"samples": len(counted), "points": points,
+            "gauge": sum(load_of(v) for v in counted) / len(counted),
+            "reference": Recorder.reference(first_counted, last),
+            "generator": 100.0 * (gen_cpu2 - gen_cpu1) / (last[0] - first_counted[0]),
+            "bare": bare_load, "bare generator": bare_generator}
 
 
-def staircase(args, levels):
+def staircase(args, cpu, levels, dialogs=False):
     """One fresh gauge through every level; per level its figures, and the
     run's per-second series for the plot."""
     figures = []
     settings = benchlib.settings_text(width=255, height=227, graph_type=1)
-    with wexa_e2e.XSession(keep_off=args.cpu) as session:
-        with wexa_e2e.Gauge(session, cpu=args.cpu, settings=settings) as gauge:
+    bare = BareCounter(args, cpu)
+    with wexa_e2e.XSession(keep_off=cpu) as session:
+        with wexa_e2e.Gauge(session, cpu=cpu, settings=settings) as gauge:
             gauge.main_window()
+            if dialogs:
+                # Off the gauge, which is read from the screen.
+                for i, d in enumerate(benchlib.open_dialogs(session, gauge)):
+                    session.run(["xdotool", "windowmove", str(d), str(320 + 60 * i),
+                                 str(20 + 200 * i)], check=False)
             _, _, w, h = session.client_geometry(gauge.window)
-            recorder = Recorder(args.cpu, gauge.proc.pid)
+            recorder = Recorder(cpu, gauge.proc.pid)
             # An idle spell first, so the peak rate stands for an idle processor.
             time.sleep(8)
             t_first = time.monotonic()
             for level in levels:
                 for attempt in range(args.retries + 1):
                     mark = len(recorder.samples)
-                    g, ref, gen, n = run_level(args, session, gauge, recorder, level)
+                    f = run_level(args, cpu, session, gauge, recorder, bare, level)
                     # Others' time beyond the generator's: a disturbed level.
-                    disturbed = ref - gen > 2.0
-                    if not disturbed or attempt == args.retries:
+                    f["disturbed"] = f["reference"] - f["generator"] > 2.0
+                    if not f["disturbed"] or attempt == args.retries:
                         break
-                    print("level %d%%: others took %.1f points; again" % (level, ref - gen))
+                    print("processor %d, level %d%%: others took %.1f points; again"
+                          % (cpu, level, f["reference"] - f["generator"]))
                     del recorder.samples[mark:]
-                figures.append({"samples": n, "gauge": g, "reference": ref, "generator": gen,
-                                "disturbed": disturbed})
-            # The whole staircase is still in the picture: one sample a column.
-            values, _ = bar_values(session, gauge.window)
-            t_shot = time.monotonic()
+                    del bare.spells[-1]
+                figures.append(f)
 
-    # Column j from the right is the tick about j + 0.5 s before the shot.
-    samples = recorder.samples
-    series = []
-    for j in range(min(len(values), int(t_shot - t_first))):
-        t = t_shot - j - 0.5
-        after = [s for s in samples if s[0] >= t]
-        before = [s for s in samples if s[0] <= t - 1.0]
-        if not after or not before:
-            continue
-        a, b = before[-1], after[0]
-        series.append((t - t_first, b[1], load_of(values[-1 - j]), Recorder.reference(a, b)))
+    # The counted columns of every level, and the plain counter's seconds.
+    series = [p for f in figures for p in f["points"]]
+    for s0, _, loads in bare.spells:
+        level = next((x[1] for x in recorder.samples if x[0] >= s0), levels[-1])
+        for i, load in enumerate(loads):
+            series.append((s0 + i + 0.5, level, "?", "?", "%.2f" % load))
+    series = [(x[0] - t_first,) + tuple(x[1:]) for x in series]
     return {"levels": figures, "series": sorted(series), "width": w, "height": h}
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--wexa")
-    parser.add_argument("--loadgen")
-    parser.add_argument("--cpu", type=int, default=None,
-                        help="the watched processor (default: the steadiest, with --bare)")
-    parser.add_argument("--bare", help="the loop_rate_bare program, to look at the processors' speed")
-    parser.add_argument("--avoid", default="", help="processors not to choose, comma-separated")
-    parser.add_argument("--choose-cpu", action="store_true",
-                        help="only print the processor the run would watch")
-    parser.add_argument("--seconds", type=int, default=20, help="per level")
+    parser.add_argument("--wexa", required=True)
+    parser.add_argument("--loadgen", required=True)
+    parser.add_argument("--bare", required=True, help="the loop_rate_bare program")
+    parser.add_argument("--cpus", default=None,
+                        help="the watched processors, comma-separated (default: the first "
+                             "--count allowed ones not in --avoid, as they come)")
+    parser.add_argument("--count", type=int, default=3)
+    parser.add_argument("--avoid", default="", help="processors not to take, comma-separated")
+    parser.add_argument("--seconds", type=int, default=SKIP - 1 + 10,
+                        help="the gauge's seconds per level (the first %d not counted)" % (SKIP - 1))
+    parser.add_argument("--bare-seconds", type=int, default=5,
+                        help="the bare counter's seconds per level")
     parser.add_argument("--levels", default="0,25,50,75,100")
-    parser.add_argument("--series", help="write the run's per-second figures here (for the plot)")
-    parser.add_argument("--retries", type=int, default=2,
+    parser.add_argument("--no-dialogs", dest="dialogs", action="store_false",
+                        help="leave out the staircase with the three dialogs open")
+    parser.add_argument("--series", help="write the first processor's per-second figures here "
+                                         "(for tools/plot-accuracy)")
+    parser.add_argument("--retries", type=int, default=1,
                         help="reruns of a level that others disturbed")
-    parser.add_argument("--runs", type=int, default=3,
-                        help="whole staircases, each with a fresh gauge; the table gives medians")
     args = parser.parse_args()
-    if not args.choose_cpu and not (args.wexa and args.loadgen):
-        parser.error("--wexa and --loadgen are needed for the run")
     levels = [int(x) for x in args.levels.split(",")]
-    if args.cpu is None:
+    if args.cpus:
+        cpus = [int(x) for x in args.cpus.split(",")]
+    else:
         avoid = {int(x) for x in args.avoid.split(",") if x}
-        args.cpu = steadiest_cpu(args.bare, avoid) if args.bare else benchlib.default_cpu()
-    if args.choose_cpu:
-        print(args.cpu)
-        return 0
+        cpus = [c for c in sorted(os.sched_getaffinity(0)) if c not in avoid][:args.count]
     os.environ["WEXA_BINARY"] = os.path.abspath(args.wexa)
-    steady_before = steadiness(args.bare, args.cpu, 10) if args.bare else None
 
-    before = benchlib.busy_share(args.cpu)
     print("machine     %s" % benchlib.machine())
-    print("processor   %d (busy %.1f %% before the run)" % (args.cpu, before))
+    runs = []
+    for cpu in cpus:
+        swing = compute_swing(args, cpu)
+        runs.append((cpu, "none", swing, staircase(args, cpu, levels)))
+    if args.dialogs:
+        cpu = cpus[0]
+        runs.append((cpu, "three", compute_swing(args, cpu),
+                     staircase(args, cpu, levels, dialogs=True)))
 
-    runs = [staircase(args, levels) for _ in range(args.runs)]
-
-    rows, worst = [], 0.0
-    for i, level in enumerate(levels):
-        per_run = [run["levels"][i] for run in runs]
-        diffs = [r["gauge"] - r["reference"] for r in per_run]
-        diff = statistics.median(diffs)
-        worst = max(worst, abs(diff))
-        rows.append(["%d %%" % level, sum(r["samples"] for r in per_run),
-                     "%.1f" % statistics.median(r["gauge"] for r in per_run),
-                     "%.1f" % statistics.median(r["reference"] for r in per_run),
-                     "%.1f" % statistics.median(r["generator"] for r in per_run),
-                     "%+.1f" % diff, " ".join("%+.1f" % d for d in diffs),
-                     sum(r["disturbed"] for r in per_run)])
-
-    if steady_before is not None:
-        print("steadiness  %.1f %% before the runs, %.1f %% after (an idle second's passes as a "
-              "share of the best second's)" % (steady_before, steadiness(args.bare, args.cpu, 10)))
-    print("window      %d x %d client pixels, bars, interval 1 s; %d runs, a fresh gauge each"
-          % (runs[0]["width"], runs[0]["height"], args.runs))
+    print("window      %d x %d client pixels, bars, interval 1 s; %d counted samples a level, "
+          "a fresh gauge each staircase" % (runs[0][3]["width"], runs[0][3]["height"],
+                                            args.seconds - SKIP + 1))
     print()
-    print(benchlib.table(["duty", "samples", "gauge load", "reference", "generator",
-                          "difference", "each run", "disturbed"], rows))
-    print("(medians over the runs; disturbed: runs in which others took the processor too)")
+    rows, worst, worst_idle = [], 0.0, 0.0
+    for cpu, dialogs, swing, run in runs:
+        for level, f in zip(levels, run["levels"]):
+            diff = f["gauge"] - f["reference"]
+            worst = max(worst, abs(diff))
+            if level == 0:
+                worst_idle = max(worst_idle, abs(diff))
+            rows.append([str(cpu), dialogs, "%.2f" % (swing[0] / swing[1]), "%d %%" % level,
+                         f["samples"], "%.1f" % f["gauge"], "%.1f" % f["reference"],
+                         "%.1f" % f["generator"], "%+.1f" % diff,
+                         "%.1f" % f["bare"], "%.1f" % f["bare generator"],
+                         "%+.1f" % (f["bare"] - f["bare generator"]),
+                         "yes" if f["disturbed"] else ""])
+    print(benchlib.table(["cpu", "dialogs", "swing", "duty", "samples", "gauge load", "reference",
+                          "generator", "difference", "bare load", "its generator",
+                          "bare difference", "disturbed"], rows))
+    print("(swing: the compute loop's slowest second as a share of its fastest, on that processor;")
+    print(" bare: the plain counter, read in turn with the gauge at the same level, against the")
+    print(" generator's share meanwhile; disturbed: others took the processor too)")
     print()
-    print("target: within %.0f points at every level; worst %.1f" % (TARGET, worst))
-    print("meets the target" if worst <= TARGET else "misses the target")
+    print("target: within %.1f point at every level (worst %.2f) and %.1f at 0 %% (worst %.2f)"
+          % (TARGET, worst, IDLE_TARGET, worst_idle))
+    met = worst <= TARGET and worst_idle <= IDLE_TARGET
+    print("meets the target" if met else "misses the target")
 
     if args.series:
         with open(args.series, "w") as f:
-            f.write("# seconds level gauge_load reference\n")
-            for line in runs[0]["series"]:
-                f.write("%.1f %d %.2f %.2f\n" % line)
-    return 0 if worst <= TARGET else 1
+            f.write("# processor %d: seconds level gauge_load reference bare_load\n" % cpus[0])
+            for line in runs[0][3]["series"]:
+                f.write("%.1f %d %s %s %s\n" % line)
+    return 0 if met else 1
 
 
 if __name__ == "__main__":

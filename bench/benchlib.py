@@ -4,6 +4,7 @@ own with a settings file, and the table they print. Standard library only.
 """
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -193,3 +194,111 @@ def default_cpu():
     """Near the top of what we may use, below the e2e tests' own (the last)."""
     allowed = sorted(os.sched_getaffinity(0))
     return allowed[-2] if len(allowed) > 2 else allowed[-1]
+
+
+# ---- The gauge's dialogs and its pass reports ------------------------------------
+
+# The system menu's letters of "C&ontrols...", "Co&lors..." and "&About...",
+# and the dialogs' titles.
+DIALOGS = {"o": "WEXA Controls", "l": "WEXA Color Controls", "a": "WEXA Copyright"}
+
+
+def titled(session, gauge, title):
+    return [w for w in gauge.windows()
+            if session.frame_extents(w) is not None and session.title(w)["WM_NAME"] == title]
+
+
+def open_dialog(session, gauge, letter):
+    """Opens one more dialog from the gauge's system menu, from the keyboard
+    (an open dialog may cover the gauge); returns its window once shown."""
+    title = DIALOGS[letter]
+    before = set(titled(session, gauge, title))
+    base = session.override_redirect_windows()
+
+    def menu_opened():
+        session.activate(gauge.window)
+        focused = session.run(["xdotool", "getwindowfocus"], check=False).strip()
+        if focused != str(gauge.window):
+            return False
+        session.key("shift+F10")
+        try:
+            return wexa_e2e.wait_for(lambda: session.override_redirect_windows() - base,
+                                     "the system menu", timeout=5)
+        except AssertionError:
+            return False
+    wexa_e2e.wait_for(menu_opened, "the system menu from the keyboard")
+    session.key("o")
+    wexa_e2e.new_popups(session, base, 2)
+    session.key(letter)
+    fresh = wexa_e2e.wait_for(lambda: set(titled(session, gauge, title)) - before,
+                              "the dialog %r" % title)
+    dialog = fresh.pop()
+    wexa_e2e.wait_for(lambda: "IsViewable" in session.run(["xwininfo", "-id", str(dialog)]),
+                      "%r on the screen" % title)
+    return dialog
+
+
+def open_dialogs(session, gauge, each=1):
+    """each times every one of the three dialogs; their windows."""
+    opened = []
+    for _ in range(each):
+        for letter in DIALOGS:
+            opened.append(open_dialog(session, gauge, letter))
+    return opened
+
+
+PASS_REPORT = re.compile(r"^wexa-passes (\d+) (\d+) (\d+)$", re.M)
+COST_REPORT = re.compile(r"^wexa-pass-costs (\w+)((?: \d+:\d+)*)$", re.M)
+COST_STEP_NS = 250
+COST_STEPS = 2000   # the last step holds every dearer pass
+
+
+def pass_reports(text):
+    """(passes, milliseconds, quantum ns) of every report so far."""
+    return [tuple(int(x) for x in m) for m in PASS_REPORT.findall(text)]
+
+
+def pass_costs(text, report):
+    """The pass costs that follow a report, by kind: {kind: {step: count}},
+    counted from the start."""
+    line = "wexa-passes %d %d %d\n" % report
+    after = text.split(line, 1)[1].split("wexa-passes", 1)[0]
+    costs = {}
+    for kind, cells in COST_REPORT.findall(after):
+        costs[kind] = {int(a): int(b) for a, b in (c.split(":") for c in cells.split())}
+    return costs
+
+
+def wait_reports(gauge, seconds, timeout=120):
+    """The next report from now and the first one at least seconds after it."""
+    known = len(pass_reports(gauge.stderr()))
+    first = wexa_e2e.wait_for(
+        lambda: (lambda r: r[known] if len(r) > known else None)(pass_reports(gauge.stderr())),
+        "the loop's next report", timeout=timeout)
+    last = wexa_e2e.wait_for(
+        lambda: next((r for r in pass_reports(gauge.stderr()) if r[1] - first[1] >= seconds * 1000),
+                     None), "the loop's later report", timeout=seconds + timeout)
+    return first, last
+
+
+def quantum_share(first, last):
+    """Passes between two reports as a share of the quanta in that time."""
+    quanta = (last[1] - first[1]) * 1e6 / last[2]
+    return (last[0] - first[0]) / quanta if quanta else 0.0
+
+
+class OthersShare:
+    """The share of a processor that tasks other than pid took between
+    start() and stop(), in per cent: the processor's busy time less pid's."""
+
+    def __init__(self, cpu, pid):
+        self.cpu, self.pid = cpu, pid
+
+    def start(self):
+        self.first = cpu_stat(self.cpu) + (process_ticks(self.pid),)
+
+    def stop(self):
+        busy, total = cpu_stat(self.cpu)
+        ticks = process_ticks(self.pid)
+        d_total = max(1, total - self.first[1])
+        return 100.0 * (busy - self.first[0] - (ticks - self.first[2])) / d_total

@@ -4,6 +4,7 @@
 //
 //   loadgen duty PERCENT SECONDS [PERIOD_MS]   busy PERCENT of each period
 //   loadgen work ROUNDS                        prints wall and CPU seconds
+//   loadgen speed SECONDS                      prints each second's steps
 #include <time.h>
 
 #include <cstdint>
@@ -62,9 +63,35 @@ int work(long rounds) {
     return 0;
 }
 
+// The same arithmetic for a time: the steps done in each whole second, a
+// line each, so that swings of the processor's own speed show.
+int speed(double seconds) {
+    uint64_t x = 88172645463325252ull;
+    const int64_t start = nanos(CLOCK_MONOTONIC);
+    int64_t next = start + 1000000000;
+    uint64_t steps = 0;
+    for (int second = 0; second < static_cast<int>(seconds);) {
+        for (int i = 0; i < 100000; ++i) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+        }
+        steps += 100000;
+        if (nanos(CLOCK_MONOTONIC) >= next) {
+            std::printf("%llu\n", static_cast<unsigned long long>(steps));
+            steps = 0;
+            next += 1000000000;
+            ++second;
+        }
+    }
+    return x == 1 ? 1 : 0;   // keeps the arithmetic from being optimised away
+}
+
 int usage(const char* name) {
-    std::fprintf(stderr, "usage: %s duty PERCENT SECONDS [PERIOD_MS]\n       %s work ROUNDS\n", name,
-                 name);
+    std::fprintf(stderr,
+                 "usage: %s duty PERCENT SECONDS [PERIOD_MS]\n       %s work ROUNDS\n"
+                 "       %s speed SECONDS\n",
+                 name, name, name);
     return 2;
 }
 
@@ -77,5 +104,6 @@ int main(int argc, char** argv) {
         return duty(percent, std::atof(argv[3]), argc >= 5 ? std::atof(argv[4]) : 10.0);
     }
     if (argc == 3 && std::strcmp(argv[1], "work") == 0) return work(std::atol(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "speed") == 0) return speed(std::atof(argv[2]));
     return usage(argv[0]);
 }

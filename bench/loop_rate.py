@@ -1,74 +1,80 @@
-"""The main loop's passes per second, on an idle processor, next to a bare
-loop of one increment and one sched_yield on the same processor in the same
-run, and their ratio. The real loop is wexa itself on a virtual display,
-made to report its passes with WEXA_PASS_REPORT.
+"""The main loop's idle pass rate as a share of the quantum rate (the most
+passes a second the time quantum allows), on an idle processor, with no
+dialog open and with the three dialogs open, taken in turn in one run. The
+loop is wexa itself on a virtual display, made to report its passes with
+WEXA_PASS_REPORT.
 
-    python3 bench/loop_rate.py --bare build/bench/loop_rate_bare --wexa build/wexa
+    python3 bench/loop_rate.py --wexa build/wexa
 """
 
 import argparse
 import os
-import re
-import subprocess
+import statistics
 import sys
-import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from wexa_e2e import Gauge, XSession, allowed_cpus, wait_for  # noqa: E402
+import benchlib
+from benchlib import wexa_e2e
 
-TARGET = 0.8
-REPORT = re.compile(r"^wexa-passes (\d+) (\d+)$", re.M)
-
-
-def bare_rate(bare, seconds, cpu):
-    out = subprocess.run([bare, str(seconds), str(cpu)], check=True, capture_output=True, text=True)
-    return float(out.stdout.strip())
+TARGET = 0.99          # share of the quantum rate
+DIALOG_TARGET = 0.5    # per cent: three dialogs open against none
 
 
-def gauge_rate(session, seconds, cpu, warmup):
-    """Passes per second over seconds, after warmup seconds of start-up."""
-    gauge = Gauge(session, cpu=cpu, env={"WEXA_PASS_REPORT": "1"})
-    try:
+def share(session, cpu, seconds, dialogs):
+    """(passes a second, quanta a second, others' share of the processor in
+    per cent) with dialogs of each kind open."""
+    settings = benchlib.settings_text(width=255, height=120)
+    with wexa_e2e.Gauge(session, cpu=cpu, settings=settings,
+                        env={"WEXA_PASS_REPORT": "1"}) as gauge:
         gauge.main_window()
-
-        def reports():
-            return [(int(c), int(ms)) for c, ms in REPORT.findall(gauge.stderr())]
-
-        first = wait_for(lambda: (lambda r: r[-1] if len(r) > warmup else None)(reports()),
-                         "the loop's first reports", timeout=120)
-        # Wait for a report at least the duration later, not a fixed sleep.
-        last = wait_for(lambda: (lambda r: r[-1] if r and r[-1][1] - first[1] >= seconds * 1000
-                                 else None)(reports()),
-                        "the loop's later report", timeout=seconds + 120)
-        return (last[0] - first[0]) * 1000.0 / (last[1] - first[1])
-    finally:
-        gauge.stop()
+        benchlib.open_dialogs(session, gauge, dialogs)
+        others = benchlib.OthersShare(cpu, gauge.proc.pid)
+        others.start()
+        first, last = benchlib.wait_reports(gauge, seconds)
+        busy = others.stop()
+    ms = last[1] - first[1]
+    return (last[0] - first[0]) * 1000.0 / ms, 1e9 / last[2], busy
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--bare", required=True, help="the loop_rate_bare program")
     parser.add_argument("--wexa", required=True, help="the wexa program")
-    parser.add_argument("--cpu", type=int, default=allowed_cpus()[-1],
-                        help="the processor to measure on (default: the last one allowed)")
+    parser.add_argument("--cpu", type=int, default=benchlib.default_cpu())
     parser.add_argument("--seconds", type=float, default=10.0)
+    parser.add_argument("--pairs", type=int, default=2,
+                        help="runs without and with dialogs, taken in turn")
     args = parser.parse_args()
     os.environ["WEXA_BINARY"] = os.path.abspath(args.wexa)
 
-    # The bare loop before and after the real one, so drift shows.
-    before = bare_rate(args.bare, args.seconds, args.cpu)
-    with XSession(keep_off=args.cpu) as session:
-        real = gauge_rate(session, args.seconds, args.cpu, warmup=2)
-    after = bare_rate(args.bare, args.seconds, args.cpu)
-    bare = (before + after) / 2
-    ratio = real / bare if bare else 0.0
-
-    print(f"processor               {args.cpu}")
-    print(f"bare loop, passes/s     {bare:,.0f}  (before {before:,.0f}, after {after:,.0f})")
-    print(f"wexa's loop, passes/s   {real:,.0f}")
-    print(f"ratio                   {ratio:.3f}  (target at least {TARGET})")
-    print("meets the target" if ratio >= TARGET else "below the target")
+    print("machine     %s" % benchlib.machine())
+    print("processor   %d (busy %.1f %% before the run)" % (args.cpu, benchlib.busy_share(args.cpu)))
+    rates = {0: [], 1: []}
+    others = {0: [], 1: []}
+    quantum_rate = 0.0
+    with wexa_e2e.XSession(keep_off=args.cpu) as session:
+        for _ in range(args.pairs):
+            for each in (0, 1):
+                rate, quantum_rate, busy = share(session, args.cpu, args.seconds, each)
+                rates[each].append(rate)
+                others[each].append(busy)
+    rows = []
+    for each, label in ((0, "none"), (1, "Controls, Colours, About")):
+        r = statistics.median(rates[each])
+        rows.append([label, "%.0f" % r, " ".join("%.0f" % x for x in rates[each]),
+                     "%.4f" % (r / quantum_rate), " ".join("%.1f" % x for x in others[each])])
+    print("quantum     %.0f passes a second at most" % quantum_rate)
+    print()
+    print(benchlib.table(["dialogs open", "passes/s", "each run", "share of the quantum rate",
+                          "others' %"], rows))
+    print("(medians over the runs; others' %: the processor's time other tasks took, each run)")
+    shares = [statistics.median(rates[e]) / quantum_rate for e in (0, 1)]
+    change = 100.0 * (statistics.median(rates[1]) / statistics.median(rates[0]) - 1.0)
+    print()
+    print("with the dialogs against without: %+.2f %% (target within %.1f %%)" % (change, DIALOG_TARGET))
+    print("target: a share of at least %.2f; worst %.4f" % (TARGET, min(shares)))
+    met = min(shares) >= TARGET and abs(change) <= DIALOG_TARGET
+    print("meets the targets" if met else "misses the targets")
+    return 0 if met else 1
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -65,6 +65,8 @@ struct MessageBoxRecord {
 };
 const std::vector<MessageBoxRecord>& MessageBoxes();
 const std::vector<UINT>& Beeps();
+// The windows whose drawn surface was handed to the display, in order.
+const std::vector<HWND>& Presentations();
 
 // Dispatches what is waiting (posted, paint, due timers) until nothing is.
 // Returns the number of messages dispatched; stops at WM_QUIT (not removed).

@@ -2,24 +2,37 @@
 // whole client area), begin and end painting.
 #include "platform/core/user_state.h"
 
+namespace plat {
+
+void setInvalid(Window& w, bool invalid) {
+    w.invalid = invalid;
+    if (invalid) {
+        user().invalidWindows.insert(w.hwnd);
+    } else {
+        user().invalidWindows.erase(w.hwnd);
+    }
+}
+
+}  // namespace plat
+
 using namespace plat;
 
 void InvalidateRect(HWND hwnd, const RECT*, BOOL) {
     if (!hwnd) {
-        for (auto& entry : user().windows) entry.second.invalid = true;
+        for (auto& entry : user().windows) setInvalid(entry.second, true);
         return;
     }
-    if (Window* w = findWindow(hwnd)) w->invalid = true;
+    if (Window* w = findWindow(hwnd)) setInvalid(*w, true);
 }
 
 void ValidateRect(HWND hwnd, const RECT*) {
-    if (Window* w = findWindow(hwnd)) w->invalid = false;
+    if (Window* w = findWindow(hwnd)) setInvalid(*w, false);
 }
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     Window* w = findWindow(hwnd);
     if (!w || !ps) return 0;
-    w->invalid = false;
+    setInvalid(*w, false);
     ps->fErase = FALSE;
     ps->rcPaint = RECT{0, 0, static_cast<int16_t>(w->surface.width),
                        static_cast<int16_t>(w->surface.height)};

@@ -47,10 +47,10 @@ bool nextMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remove) {
         return true;
     }
     if (inRange(WM_PAINT, first, last)) {
-        for (const auto& entry : s.windows) {
-            const Window& w = entry.second;
-            if (w.invalid && !w.destroying && reallyVisible(w) && forFilter(entry.first, filter)) {
-                *msg = makeMessage(entry.first, WM_PAINT, 0, 0, now);
+        for (HWND hwnd : s.invalidWindows) {
+            const Window* w = findWindow(hwnd);
+            if (w && !w->destroying && reallyVisible(*w) && forFilter(hwnd, filter)) {
+                *msg = makeMessage(hwnd, WM_PAINT, 0, 0, now);
                 return true;
             }
         }

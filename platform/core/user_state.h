@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,9 @@ inline bool keyWithShift(LPARAM lParam) { return (lParam & kKeyShiftBit) != 0; }
 
 struct UserState {
     std::map<HWND, Window> windows;
+    // The windows whose flag invalid is set, so that finding one to paint
+    // costs the same however many windows are open.
+    std::set<HWND> invalidWindows;
     std::vector<HWND> zorder;   // top-level windows, highest first
     std::vector<WindowClassRec> classes;
     std::map<HMENU, Menu> menus;
@@ -119,6 +123,8 @@ Window* findWindow(HWND hwnd);
 HWND topLevelOf(HWND hwnd);
 // hwnd is ancestor or lies somewhere below it.
 bool isDescendantOf(HWND hwnd, HWND ancestor);
+// Sets or clears a window's invalid flag (and keeps invalidWindows).
+void setInvalid(Window& w, bool invalid);
 // Visible and so are all its parents.
 bool reallyVisible(const Window& w);
 // Client and window rectangles in screen coordinates, as they are now

@@ -344,7 +344,7 @@ void placeClient(HWND hwnd, const RECT& client, bool invalidate) {
     // While minimised only the placement to restore to changes.
     if (w->minimized) return;
     resizeSurfaceToClient(*w);
-    if (sized && invalidate) w->invalid = true;
+    if (sized && invalidate) setInvalid(*w, true);
     if (moved) SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
     if (sized) {
         SendMessage(hwnd, WM_SIZE, SIZE_RESTORED,
@@ -357,7 +357,7 @@ void setMinimized(HWND hwnd, bool minimized, bool tellBackend) {
     if (!w || !isTopLevelWindow(*w) || w->minimized == minimized) return;
     w->minimized = minimized;
     resizeSurfaceToClient(*w);
-    w->invalid = true;
+    setInvalid(*w, true);
     if (tellBackend && w->visible && mirrored(*w)) {
         backend().windowShowStateChanged(hwnd, minimized ? ShowState::Minimized : ShowState::Normal);
     }
@@ -522,6 +522,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (s.focus && isDescendantOf(s.focus, hwnd)) s.focus = 0;
     if (s.active == hwnd) s.active = 0;
     purgePosted(hwnd);
+    s.invalidWindows.erase(hwnd);
     s.windows.erase(hwnd);
     return TRUE;
 }
@@ -567,7 +568,7 @@ BOOL ShowWindow(HWND hwnd, int showCommand) {
     w->visible = true;
     w->minimized = minimize;
     resizeSurfaceToClient(*w);
-    w->invalid = true;
+    setInvalid(*w, true);
     if (mirrored(*w) && (!wasVisible || sizeChange)) {
         backend().windowShowStateChanged(hwnd, minimize ? ShowState::Minimized : ShowState::Normal);
     }

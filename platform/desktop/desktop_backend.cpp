@@ -1,6 +1,8 @@
 // The backend of the real program: the platform's state on an X display
 // through FLTK. The loop checks the display at most once a millisecond, so
-// a pass of it almost never makes a system call besides the yield.
+// a pass of it almost never makes a system call besides the yield. An
+// empty check then spins to the next boundary of a fixed time quantum, so
+// the pass count is the quanta of processor time the program was given.
 #include <FL/fl_draw.H>
 #include <sched.h>
 #include <time.h>
@@ -9,7 +11,9 @@
 #include <cstdlib>
 
 #include "platform/core/events.h"
+#include "platform/core/internal.h"
 #include "platform/core/monotonic_clock.h"
+#include "platform/core/time_quantum.h"
 #include "platform/desktop/desktop_dialogs.h"
 #include "platform/desktop/desktop_state.h"
 #include "platform/user.h"
@@ -19,6 +23,14 @@ namespace desk {
 namespace {
 
 bool g_displayGone = false;
+
+// Longer than the dearest pass that is not a dispatched message: with two
+// dialogs of each kind open and the pointer moving over them, a check that
+// read the display took at most 101 us of processor time, on a processor
+// whose speed swung to 0.72 of its best (bench/pass_cost.py); 200 us holds
+// one at half that speed. Not longer: an interruption costs up to one
+// quantum (none on average), and the count's grain is one quantum a second.
+constexpr uint64_t kPassQuantumNs = 200000;
 
 // The display went away: the session ends (the program saves), and X is
 // never touched again. Xlib must not get control back from here.
@@ -78,7 +90,12 @@ public:
         lastCheck_ = coarseMonotonicMs();
     }
 
-    void yield() override { sched_yield(); }
+    // One hand-over a pass: a yield before every clock reading of the spin
+    // made 1.5 to 2 % fewer idle passes (bench/loop_rate.py).
+    void yield() override {
+        sched_yield();
+        spinToQuantumEnd(monotonicNs, quantumNs_);
+    }
 
     void screenSize(int* width, int* height) override {
         const bool known = fl_display && !displayGone();
@@ -141,16 +158,48 @@ public:
 
 protected:
     uint64_t lastCheck_ = 0;
+    uint64_t quantumNs_ = kPassQuantumNs;
 };
 
 // With WEXA_PASS_REPORT set, the loop's passes are counted and written to
-// standard error once a second, for the loop-rate benchmark. Without it
-// the plain backend runs and the count costs nothing.
+// standard error once a second, for the loop benchmarks, with the cost of
+// the work between two spins (the rest of the pass), so the quantum can be
+// chosen from it: apart for checks that read the display and for those
+// after a message was dispatched. With WEXA_PASS_REPORT=cpu the cost is the
+// thread's processor time, which leaves out time taken by others, at a
+// clock reading's cost; else it is elapsed time. WEXA_PASS_QUANTUM_NS
+// tries another quantum. Without WEXA_PASS_REPORT the plain backend runs.
 class CountingBackend : public DesktopBackend {
 public:
+    CountingBackend() {
+        const char* report = std::getenv("WEXA_PASS_REPORT");
+        cpuCosts_ = report && std::string(report) == "cpu";
+        if (const char* q = std::getenv("WEXA_PASS_QUANTUM_NS")) {
+            const unsigned long long ns = std::strtoull(q, nullptr, 10);
+            if (ns > 0) quantumNs_ = ns;
+        }
+    }
+
     void yield() override {
         ++passes_;
         sched_yield();
+        uint64_t start = cpuCosts_ ? threadNs() : 0;
+        const uint64_t end = spinToQuantumEnd(
+            [&start] {
+                const uint64_t now = monotonicNs();
+                if (!start) start = now;
+                return now;
+            },
+            quantumNs_);
+        if (lastEnd_) {
+            Costs& c = g_messageRetrievals != retrievals_ + 1 ? dispatched_
+                       : readDisplay_                         ? display_
+                                                              : plain_;
+            c.add(start - lastEnd_);
+        }
+        lastEnd_ = cpuCosts_ ? threadNs() : end;
+        retrievals_ = g_messageRetrievals;
+        readDisplay_ = false;
     }
 
     void poll() override {
@@ -158,15 +207,45 @@ public:
         if (now == lastCheck_) return;
         if (now - lastReport_ >= 1000) {
             lastReport_ = now;
-            std::fprintf(stderr, "wexa-passes %llu %llu\n", static_cast<unsigned long long>(passes_),
-                         static_cast<unsigned long long>(nowMs()));
+            std::fprintf(stderr, "wexa-passes %llu %llu %llu\n",
+                         static_cast<unsigned long long>(passes_),
+                         static_cast<unsigned long long>(nowMs()),
+                         static_cast<unsigned long long>(quantumNs_));
+            plain_.report("plain");
+            display_.report("display");
+            dispatched_.report("dispatched");
         }
+        readDisplay_ = !displayGone();
         DesktopBackend::poll();
     }
 
 private:
+    // Counts of costs in steps of 250 ns, the last step open-ended.
+    struct Costs {
+        static constexpr int kSteps = 2000;
+        uint64_t counts[kSteps + 1] = {};
+        void add(uint64_t ns) { ++counts[ns / 250 < kSteps ? ns / 250 : kSteps]; }
+        void report(const char* kind) const {
+            std::fprintf(stderr, "wexa-pass-costs %s", kind);
+            for (int i = 0; i <= kSteps; ++i)
+                if (counts[i]) std::fprintf(stderr, " %d:%llu", i, static_cast<unsigned long long>(counts[i]));
+            std::fputc('\n', stderr);
+        }
+    };
+
+    static uint64_t threadNs() {
+        timespec ts;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<uint64_t>(ts.tv_sec) * 1000000000 + static_cast<uint64_t>(ts.tv_nsec);
+    }
+
+    bool cpuCosts_ = false;
     uint64_t passes_ = 0;
     uint64_t lastReport_ = 0;
+    uint64_t lastEnd_ = 0;
+    uint64_t retrievals_ = 0;
+    bool readDisplay_ = false;
+    Costs plain_, display_, dispatched_;
 };
 
 }  // namespace

@@ -76,6 +76,7 @@ public:
     void windowSizeLimitsChanged(HWND, int, int, int, int) override {}
     // Takes what changed, as a backend on a display does to send it.
     void windowSurfaceChanged(HWND hwnd) override {
+        headless().presentations.push_back(hwnd);
         const SurfaceChanges taken = coreTakeSurfaceChanges(hwnd);
         auto it = headless().presented.find(hwnd);
         if (it == headless().presented.end()) return;

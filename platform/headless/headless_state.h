@@ -21,6 +21,7 @@ struct HeadlessState {
     bool inIdleHook = false;
     std::vector<plat_test::MessageBoxRecord> boxes;
     std::vector<UINT> beeps;
+    std::vector<HWND> presentations;   // in order
     std::vector<HWND> openBoxes;   // innermost last
     bool popupChoiceSet = false;
     UINT popupChoice = 0;

@@ -43,6 +43,7 @@ void DismissMessageBox(HWND box, int result) { plat::coreMessageBoxDismissed(box
 
 const std::vector<MessageBoxRecord>& MessageBoxes() { return headless().boxes; }
 const std::vector<UINT>& Beeps() { return headless().beeps; }
+const std::vector<HWND>& Presentations() { return headless().presentations; }
 
 int PumpMessages() {
     // A window that never validates would paint for ever; stop somewhere.

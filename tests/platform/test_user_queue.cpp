@@ -2,8 +2,10 @@
 // never-waiting check, and the finite timer table.
 #include "platform/core/user_state.h"
 #include "platform/core/events.h"
+#include "platform/gdi.h"
 #include "tests/platform/test_user_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -75,6 +77,80 @@ TEST_F(QueueTest, PaintOnlyForVisibleWindowsWithAnInvalidArea) {
     MessageLog().clear();
     Drain();
     EXPECT_EQ(For(child, WM_PAINT).size(), 1u);
+}
+
+// Several dialogs' worth of windows open, each with its controls, all
+// painted: what the empty check finds is only what was made invalid or
+// drawn since, whichever window it is.
+class ManyWindowsTest : public QueueTest {
+protected:
+    void SetUp() override {
+        QueueTest::SetUp();
+        for (int i = 0; i < 9; ++i) {
+            const HWND top = Make(10 * i, 10 * i);
+            tops.push_back(top);
+            for (int c = 0; c < 12; ++c) controls.push_back(Make(0, 2 * c, 20, 2, WS_CHILD | WS_VISIBLE, top));
+            ShowWindow(top, SW_SHOWNORMAL);
+        }
+        plat_test::PumpMessages();
+        MessageLog().clear();
+    }
+    std::vector<HWND> tops, controls;
+};
+
+TEST_F(ManyWindowsTest, OnlyTheWindowsMadeInvalidArePaintedOnce) {
+    ASSERT_TRUE(Drain().empty()) << "all painted after showing";
+    InvalidateRect(controls[50], nullptr, TRUE);
+    InvalidateRect(tops[7], nullptr, TRUE);
+    InvalidateRect(tops[2], nullptr, TRUE);
+    EXPECT_EQ(Drain(), (std::vector<UINT>{WM_PAINT, WM_PAINT, WM_PAINT}));
+    std::vector<HWND> painted;
+    for (const Logged& l : MessageLog())
+        if (l.message == WM_PAINT) painted.push_back(l.hwnd);
+    std::vector<HWND> expected{controls[50], tops[7], tops[2]};
+    std::sort(expected.begin(), expected.end());   // in handle order, as a walk would find them
+    EXPECT_EQ(painted, expected);
+    EXPECT_TRUE(Drain().empty());
+}
+
+TEST_F(ManyWindowsTest, AWindowDestroyedOrHiddenWhileInvalidIsNotPainted) {
+    InvalidateRect(tops[3], nullptr, TRUE);
+    InvalidateRect(tops[4], nullptr, TRUE);
+    InvalidateRect(tops[5], nullptr, TRUE);
+    DestroyWindow(tops[3]);
+    ShowWindow(tops[4], SW_HIDE);
+    MessageLog().clear();
+    EXPECT_EQ(Drain(), std::vector<UINT>{WM_PAINT});
+    EXPECT_EQ(For(tops[5], WM_PAINT).size(), 1u);
+    // Shown again, the one hidden while invalid is painted then.
+    ShowWindow(tops[4], SW_SHOW);
+    MessageLog().clear();
+    Drain();
+    EXPECT_EQ(For(tops[4], WM_PAINT).size(), 1u);
+    EXPECT_TRUE(For(tops[3]).empty());
+}
+
+TEST_F(ManyWindowsTest, InvalidatingEveryWindowPaintsEachVisibleOneOnce) {
+    ShowWindow(tops[8], SW_HIDE);
+    InvalidateRect(0, nullptr, TRUE);
+    plat_test::PumpMessages();
+    for (size_t i = 0; i < tops.size(); ++i)
+        EXPECT_EQ(For(tops[i], WM_PAINT).size(), i == 8 ? 0u : 1u) << "window " << i;
+    EXPECT_EQ(For(controls[0], WM_PAINT).size(), 1u);
+    EXPECT_TRUE(For(controls[100], WM_PAINT).empty()) << "a control of the hidden window";
+}
+
+TEST_F(ManyWindowsTest, AWindowDrawnWhileOthersAreOpenIsPresentedOnce) {
+    const size_t before = plat_test::Presentations().size();
+    const HDC dc = GetDC(tops[6]);
+    SetPixel(dc, 3, 3, RGB(1, 2, 3));
+    ReleaseDC(tops[6], dc);
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    const std::vector<HWND> fresh(plat_test::Presentations().begin() + static_cast<long>(before),
+                                  plat_test::Presentations().end());
+    EXPECT_EQ(fresh, std::vector<HWND>{tops[6]});
 }
 
 TEST_F(QueueTest, PaintRepeatsUntilTheWindowIsValidated) {
