@@ -4,12 +4,11 @@ session (a signal, or the display going away), and no display at all."""
 import os
 import re
 import shutil
-import signal
 import subprocess
 import tempfile
 import unittest
 
-from wexa_e2e import GaugeTestCase
+from wexa_e2e import GaugeTestCase, session_endings
 
 PLACEMENT = re.compile(r"\[Position\]\s*Horizontal=(-?\d+)\s*Vertical=(-?\d+)\s*"
                        r"Height=(\d+)\s*Width=(\d+)")
@@ -45,11 +44,7 @@ class Closing(GaugeTestCase):
         self.assertEqual(self.saved_placement(), (x, y, h, w))
 
     def test_end_of_session_saves_and_ends_with_0(self):
-        cases = {
-            "SIGTERM": lambda: self.gauge.proc.send_signal(signal.SIGTERM),
-            "SIGHUP": lambda: self.gauge.proc.send_signal(signal.SIGHUP),
-            "display lost": lambda: (self.session.xvfb.kill(), self.session.xvfb.wait()),
-        }
+        cases = session_endings(self)
         for name, end in cases.items():
             with self.subTest(ending=name):
                 self.start()

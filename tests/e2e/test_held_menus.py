@@ -6,7 +6,6 @@ that is a minute away."""
 
 import os
 import re
-import signal
 import subprocess
 import tempfile
 import time
@@ -14,7 +13,8 @@ import unittest
 
 from test_dialogs import UNITS, Units
 from test_load import newest_rows
-from wexa_e2e import Gauge, GaugeTestCase, new_popups, wait_for
+from wexa_e2e import (Gauge, GaugeTestCase, new_popups, other_program, session_endings,
+                      wait_for)
 
 # The caption counts tasks, so processes started by the test change it.
 TASKS_CAPTION = """[Controls]
@@ -124,11 +124,7 @@ class HeldOpen(GaugeTestCase):
         return tuple(int(v) for v in match.groups())
 
     def test_the_end_of_the_session_with_the_menu_open(self):
-        cases = {
-            "SIGTERM": lambda: self.gauge.proc.send_signal(signal.SIGTERM),
-            "SIGHUP": lambda: self.gauge.proc.send_signal(signal.SIGHUP),
-            "display lost": lambda: (self.session.xvfb.kill(), self.session.xvfb.wait()),
-        }
+        cases = session_endings(self)
         for name, end in cases.items():
             with self.subTest(ending=name):
                 self.start()
@@ -156,14 +152,7 @@ class HeldOpen(GaugeTestCase):
         return int(out) if out.isdigit() else None
 
     def other_program(self):
-        proc = subprocess.Popen(["xmessage", "-geometry", "+600+500", "another program"],
-                                env=self.session.env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (proc.kill(), proc.wait()))
-        framed = lambda: [int(w) for w in self.session.run(
-            ["xdotool", "search", "--class", "xmessage"], check=False).split()
-            if self.session.frame_extents(int(w)) is not None]
-        return wait_for(framed, "the other program's window")[0]
+        return other_program(self.session, self.addCleanup)
 
     def test_a_second_copy_with_the_menu_open(self):
         self.start()

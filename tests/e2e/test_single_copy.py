@@ -13,7 +13,7 @@ import tempfile
 import time
 import unittest
 
-from wexa_e2e import Gauge, XSession, new_popups, wait_for, watched_cpu
+from wexa_e2e import Gauge, XSession, new_popups, other_program, wait_for, watched_cpu
 
 NOBODY = 65534
 
@@ -66,14 +66,7 @@ class SingleCopy(unittest.TestCase):
         """A window of another program (one that takes the keyboard), given
         the focus."""
         if not getattr(self, "other", None):
-            proc = subprocess.Popen(["xmessage", "-geometry", "+600+500", "another program"],
-                                    env=self.session.env, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
-            self.addCleanup(lambda: (proc.kill(), proc.wait()))
-            framed = lambda: [int(w) for w in self.session.run(
-                ["xdotool", "search", "--class", "xmessage"], check=False).split()
-                if self.session.frame_extents(int(w)) is not None]
-            self.other = wait_for(framed, "the other program's window", seen=self.seen_active)[0]
+            self.other = other_program(self.session, self.addCleanup, seen=self.seen_active)
         self.session.activate(self.other)
         wait_for(lambda: self.active_window() == self.other, "the other program active",
                  seen=self.seen_active)

@@ -498,6 +498,28 @@ def wait_for_geometry(session, window, geometry, what, timeout=DEFAULT_TIMEOUT):
     return wait_for(there, f"{what} {geometry}", timeout, seen=lambda: session.describe(window))
 
 
+def other_program(session, add_cleanup, seen=None):
+    """Starts a window of another program, one that takes the keyboard, and
+    returns it once the window manager has framed it."""
+    proc = subprocess.Popen(["xmessage", "-geometry", "+600+500", "another program"],
+                            env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    add_cleanup(lambda: (proc.kill(), proc.wait()))
+    framed = lambda: [int(w) for w in session.run(
+        ["xdotool", "search", "--class", "xmessage"], check=False).split()
+        if session.frame_extents(int(w)) is not None]
+    return wait_for(framed, "the other program's window", seen=seen)[0]
+
+
+def session_endings(test):
+    """The ways a session ends, each acting on test.gauge and test.session
+    as they are when it is called."""
+    return {
+        "SIGTERM": lambda: test.gauge.proc.send_signal(signal.SIGTERM),
+        "SIGHUP": lambda: test.gauge.proc.send_signal(signal.SIGHUP),
+        "display lost": lambda: (test.session.xvfb.kill(), test.session.xvfb.wait()),
+    }
+
+
 class BusyLoop:
     """A shell spinning on one processor, as a user would load it."""
 
