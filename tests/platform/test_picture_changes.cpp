@@ -89,6 +89,28 @@ long Sent(const PictureChanges& c) {
     return area;
 }
 
+// A plain w x h window whose graph has had its peak and then a flat trace
+// across its whole width; tick() takes one more sample a second later.
+struct FlatTrace {
+    HWND window;
+    bool pump;   // dispatch what the sample left waiting, as the loop would
+
+    FlatTrace(int w, int h, bool pumpAfterEachTick) : pump(pumpAfterEachTick) {
+        harness::StartClean();
+        window = harness::PlainWindow(w, h);
+        ResetHistory();
+        RescaleHistory(window);
+        tick(1000);   // the peak
+        for (int i = 0; i < w + 2; ++i) tick(900);
+    }
+    void tick(uint32_t passes) {
+        IdleCount = passes;
+        plat_test::AdvanceClockMs(1000);
+        TakeSample(window);
+        if (pump) plat_test::PumpMessages();
+    }
+};
+
 TEST(PictureChanges, SmallCases) {
     const int w = 6, h = 4;
     Picture old(w * h);
@@ -186,22 +208,13 @@ TEST(PictureChanges, AGaugeTickIsAScrollAndAFewColumns) {
 // A steady processor draws a flat trace; a small dip in it moves left
 // tick by tick, and the window needs only the rows around it.
 TEST(PictureChanges, AQuietGraphAsksTheWindowForAThinBand) {
-    harness::StartClean();
     const int w = 120, h = 100;
-    HWND window = harness::PlainWindow(w, h);
-    ResetHistory();
-    RescaleHistory(window);
-    auto tick = [&](uint32_t passes) {
-        IdleCount = passes;
-        plat_test::AdvanceClockMs(1000);
-        TakeSample(window);
-    };
-    tick(1000);   // the peak
-    for (int i = 0; i < w + 2; ++i) tick(900);
-    tick(850);   // a small dip, five rows
+    FlatTrace trace(w, h, false);
+    const HWND window = trace.window;
+    trace.tick(850);   // a small dip, five rows
     for (int i = 0; i < 10; ++i) {
         const Picture before = ClientPicture(window, w, h);
-        tick(900);
+        trace.tick(900);
         const Picture after = ClientPicture(window, w, h);
         const PictureChanges changes = findPictureChanges(after.data(), before.data(), w, h);
         SCOPED_TRACE(testing::Message() << "tick " << i);
@@ -310,23 +323,13 @@ namespace {
 // around both is tall and wide, but the window needs only the spike's
 // columns tall and the dip's columns short.
 TEST(PictureChanges, TwoDistantChangesAskForTwoAreasNotTheirBox) {
-    harness::StartClean();
     const int w = 200, h = 100;
-    HWND window = harness::PlainWindow(w, h);
-    ResetHistory();
-    RescaleHistory(window);
-    auto tick = [&](uint32_t passes) {
-        IdleCount = passes;
-        plat_test::AdvanceClockMs(1000);
-        TakeSample(window);
-        plat_test::PumpMessages();
-    };
-    tick(1000);   // the peak
-    for (int i = 0; i < w + 2; ++i) tick(900);
-    tick(200);    // the spike
-    for (int i = 0; i < w / 2; ++i) tick(900);
+    FlatTrace trace(w, h, true);
+    const HWND window = trace.window;
+    trace.tick(200);    // the spike
+    for (int i = 0; i < w / 2; ++i) trace.tick(900);
     const Picture before = ClientPicture(window, w, h);
-    tick(880);    // a small dip at the right
+    trace.tick(880);    // a small dip at the right
     const Picture after = ClientPicture(window, w, h);
     const plat_test::Presented p = plat_test::LastPresented(window);
     ASSERT_TRUE(p.presented && p.exact);
