@@ -20,8 +20,9 @@ constexpr uint64_t quantumEnd(uint64_t nowNs, uint64_t quantumNs) {
 // after its first reading, and returns the last reading. A boundary that
 // passed while the program was away (preempted: a gap of more than half a
 // quantum between two readings) is not its own, so the pass then runs on to
-// the next one; the quanta others took are not counted, and the part of one that the program had before going away is
-// made up, on average, by the part it gets after coming back. Shorter gaps
+// the next one; the quanta others took are not counted, and the part of one
+// that the program had before going away is made up, on average, by the
+// part it gets after coming back. Shorter gaps
 // are the loop's own: the kernel's tick falls on a boundary (its period is a
 // multiple of the quantum), and with an eighth of a quantum as the threshold
 // the idle loop lost 1 to 5 % of its quanta. clock is any callable giving
