@@ -316,7 +316,7 @@ void copyIndices(plat::Surface& to, const plat::Surface& from, int64_t x, int64_
         return;
     }
     to.changes = finder.result();
-    to.changed = to.changes.count > 0;
+    to.changed = to.changes.areaCount > 0;
     to.changesExact = true;
 }
 

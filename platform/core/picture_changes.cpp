@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -32,30 +33,60 @@ int firstDifference(const Pixel* a, const Pixel* b, int n) {
     return n;
 }
 
-// Whether a band of two rows is the same. A whole band of bytes is four
-// SSE2 compares and one branch, with no call.
+// The bands of two rows that differ, a bit each, band 0 the lowest.
 template <typename Pixel>
-bool sameBand(const Pixel* a, const Pixel* b, int n) {
-    return same(a, b, n);
+uint64_t comparedBands(const Pixel* a, const Pixel* b, int w, int band) {
+    uint64_t bits = 0;
+    for (int i = 0, x = 0; x < w; ++i, x += band)
+        if (!same(a + x, b + x, std::min(band, w - x))) bits |= uint64_t{1} << i;
+    return bits;
+}
+
+template <typename Pixel>
+uint64_t differingBands(const Pixel* a, const Pixel* b, int w, int band) {
+    return comparedBands(a, b, w, band);
 }
 
 #if defined(__SSE2__)
+// Bands of 16 bytes, n of them (up to 16) with no branch: each band's
+// difference (xor) is folded to one byte by saturating packs, which keep
+// a word nonzero exactly when either of its bytes was, so byte i of the
+// last pack is nonzero when band i differs. The last band may be short:
+// it is the last 16 bytes, less those of the band before; a loads 16
+// bytes ending at w, which lie in the row (w may be less than 16 when the
+// row goes on to the left of a).
+template <int N>
+uint64_t sixteenBands(const uint8_t* a, const uint8_t* b, int w) {
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    __m128i v[16];
+    for (int i = 0; i + 1 < N; ++i) v[i] = _mm_xor_si128(load(a + 16 * i), load(b + 16 * i));
+    const int at = w - 16;
+    const __m128i own = _mm_cmpgt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                       _mm_set1_epi8(static_cast<char>(16 * (N - 1) - at - 1)));
+    v[N - 1] = _mm_and_si128(own, _mm_xor_si128(load(a + at), load(b + at)));
+    for (int i = N; i < 16; ++i) v[i] = _mm_setzero_si128();
+    for (int k = 0; k < 8; ++k) v[k] = _mm_packs_epi16(v[2 * k], v[2 * k + 1]);
+    for (int k = 0; k < 4; ++k) v[k] = _mm_packs_epi16(v[2 * k], v[2 * k + 1]);
+    for (int k = 0; k < 2; ++k) v[k] = _mm_packs_epi16(v[2 * k], v[2 * k + 1]);
+    v[0] = _mm_packs_epi16(v[0], v[1]);
+    return static_cast<uint64_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v[0], _mm_setzero_si128())) & 0xFFFF);
+}
+
+template <int... N>
+uint64_t sixteenBands(const uint8_t* a, const uint8_t* b, int w, std::integer_sequence<int, N...>) {
+    using Bands = uint64_t (*)(const uint8_t*, const uint8_t*, int);
+    static constexpr Bands byCount[] = {sixteenBands<N + 1>...};
+    return byCount[(w + 15) / 16 - 1](a, b, w);
+}
+
 template <>
-bool sameBand<uint8_t>(const uint8_t* a, const uint8_t* b, int n) {
-    auto eq = [&](int i) {
-        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
-                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
-    };
-    if (n == 64) {
-        const __m128i all = _mm_and_si128(_mm_and_si128(eq(0), eq(16)), _mm_and_si128(eq(32), eq(48)));
-        return _mm_movemask_epi8(all) == 0xFFFF;
-    }
-    int i = 0;
-    for (; i + 16 <= n; i += 16)
-        if (_mm_movemask_epi8(eq(i)) != 0xFFFF) return false;
-    for (; i < n; ++i)
-        if (a[i] != b[i]) return false;
-    return true;
+uint64_t differingBands<uint8_t>(const uint8_t* a, const uint8_t* b, int w, int band) {
+    if (band != 16 || w < 16) return comparedBands(a, b, w, band);
+    uint64_t bits = 0;
+    for (int first = 0; first < w; first += 256)
+        bits |= sixteenBands(a + first, b + first, std::min(256, w - first),
+                             std::make_integer_sequence<int, 16>{}) << (first / 16);
+    return bits;
 }
 #endif
 
@@ -74,42 +105,43 @@ int lastDifference(const Pixel* a, const Pixel* b, int n) {
 }  // namespace
 
 PictureChangeFinder::PictureChangeFinder(int width, int height)
-    : w_(width), h_(height), top_(height), bottom_(-1), left_(width), right_(-1), kept_(width - 1) {
-    const int bands = width > 0 ? (width + kBand - 1) / kBand : 0;
-    bandTop_.assign(static_cast<size_t>(bands), height);
-    bandBottom_.assign(static_cast<size_t>(bands), -1);
+    : w_(width), h_(height), top_(height), bottom_(-1), left_(width), right_(-1), kept_(width - 1),
+      lastTop_(height), lastBottom_(-1), firstTop_(height), firstBottom_(-1) {
+    // Bands of 16, or wider ones so that a row's bands fit in one word.
+    const int most = kBand * kMostBands;
+    band_ = width > most ? kBand * ((width + most - 1) / most) : kBand;
+    rowBands_.assign(static_cast<size_t>(std::max(0, height)), 0);
 }
-
 
 template <typename Pixel>
 void PictureChangeFinder::row(int y, const Pixel* a, const Pixel* b) {
     if (w_ <= 0 || y < 0 || y >= h_) return;
-    // In place, band by band, for the rows each band needs; the box's
-    // edges are searched only outside the box found so far, so once it is
-    // wide a row costs no more.
-    bool differs = false;
-    for (int band = 0, x = 0; x < w_; ++band, x += kBand) {
-        if (sameBand(a + x, b + x, std::min(kBand, w_ - x))) continue;
-        differs = true;
-        int& bandTop = bandTop_[static_cast<size_t>(band)];
-        int& bandBottom = bandBottom_[static_cast<size_t>(band)];
-        bandTop = std::min(bandTop, y);
-        bandBottom = std::max(bandBottom, y);
-    }
-    if (differs) {
+    // In place, band by band; the box's edges are searched only outside
+    // the box found so far, so once it is wide a row costs no more.
+    const uint64_t bands = differingBands(a, b, w_, band_);
+    rowBands_[static_cast<size_t>(y)] = bands;
+    if (bands) {
+        bands_ |= bands;
         top_ = std::min(top_, y);
         bottom_ = std::max(bottom_, y);
         if (left_ > 0) left_ = std::min(left_, firstDifference(a, b, left_));
         if (right_ < w_ - 1)
             right_ = std::max(right_, right_ + 1 + lastDifference(a + right_ + 1, b + right_ + 1, w_ - right_ - 1));
     }
-    // Moved one column left: columns 1 .. kept - 1 are the old ones moved.
+    // Turned one column left: columns 1 .. kept - 1 are the old ones moved.
     // Column 0 is compared on its own, since a line graph's leftmost
     // column is drawn differently (its stroke toward a sample off the
-    // picture), and would otherwise spoil the scroll every time.
+    // picture), and would otherwise spoil the turn every time.
     if (kept_ > 1) {
         if (!same(a + 1, b + 2, kept_ - 1)) kept_ = std::min(kept_, 1 + firstDifference(a + 1, b + 2, kept_ - 1));
-        if (a[0] != b[1]) firstColumn_ = true;
+        if (a[0] != b[1]) {
+            firstTop_ = std::min(firstTop_, y);
+            firstBottom_ = std::max(firstBottom_, y);
+        }
+        if (a[w_ - 1] != b[0]) {
+            lastTop_ = std::min(lastTop_, y);
+            lastBottom_ = std::max(lastBottom_, y);
+        }
     }
 }
 
@@ -120,22 +152,34 @@ PictureChanges PictureChangeFinder::result() const {
     PictureChanges changes;
     if (w_ <= 0 || h_ <= 0 || bottom_ < 0) return changes;   // unchanged
     changes.changed = {left_, top_, right_ - left_ + 1, bottom_ - top_ + 1};
-    // Neighbouring bands go together unless that copies many more pixels
-    // than apart: each rectangle costs the server about as much as this.
-    constexpr long kRectCost = 2048;
-    for (size_t band = 0; band < bandTop_.size(); ++band) {
-        if (bandBottom_[band] < 0) continue;
-        const int x = std::max(left_, static_cast<int>(band) * kBand);
-        const int right = std::min(right_ + 1, static_cast<int>(band + 1) * kBand);
-        const PixelRect next{x, bandTop_[band], right - x, bandBottom_[band] - bandTop_[band] + 1};
+    // Each band's first and last rows, from the rows' bits: a row is
+    // looked at only until every band has been seen from that side.
+    int bandTop[kMostBands], bandBottom[kMostBands];
+    uint64_t seen = 0;
+    for (int y = top_; y <= bottom_ && seen != bands_; ++y) {
+        uint64_t fresh = rowBands_[static_cast<size_t>(y)] & ~seen;
+        seen |= fresh;
+        for (; fresh; fresh &= fresh - 1) bandTop[__builtin_ctzll(fresh)] = y;
+    }
+    seen = 0;
+    for (int y = bottom_; y >= top_ && seen != bands_; --y) {
+        uint64_t fresh = rowBands_[static_cast<size_t>(y)] & ~seen;
+        seen |= fresh;
+        for (; fresh; fresh &= fresh - 1) bandBottom[__builtin_ctzll(fresh)] = y;
+    }
+    // Bands go together when one rectangle costs the server no more than
+    // two, or when there is no room left for another.
+    for (uint64_t left = bands_; left; left &= left - 1) {
+        const int band = __builtin_ctzll(left);
+        const int x = std::max(left_, band * band_);
+        const int right = std::min(right_ + 1, (band + 1) * band_);
+        const PixelRect next{x, bandTop[band], right - x, bandBottom[band] - bandTop[band] + 1};
         if (changes.areaCount > 0) {
             PixelRect& last = changes.areas[changes.areaCount - 1];
             const int top = std::min(last.y, next.y);
             const int bottom = std::max(last.y + last.height, next.y + next.height);
             const PixelRect merged{last.x, top, next.x + next.width - last.x, bottom - top};
-            const long apart = static_cast<long>(last.width) * last.height + static_cast<long>(next.width) * next.height;
-            const bool adjacent = last.x + last.width == next.x;
-            if ((adjacent && static_cast<long>(merged.width) * merged.height <= apart + kRectCost) ||
+            if (copyCost(merged) <= copyCost(last) + copyCost(next) ||
                 changes.areaCount == PictureChanges::kMostAreas) {
                 last = merged;
                 continue;
@@ -143,16 +187,21 @@ PictureChanges PictureChangeFinder::result() const {
         }
         changes.areas[changes.areaCount++] = next;
     }
-    const long inPlace = static_cast<long>(changes.changed.width) * changes.changed.height;
-    const long scrolled =
-        w_ >= 3 && kept_ > 1 ? static_cast<long>(w_ - kept_) * h_ + (firstColumn_ ? h_ : 0) : -1;
-    if (scrolled > 0 && scrolled < inPlace) {
-        changes.scroll = true;
-        if (firstColumn_) changes.rects[changes.count++] = {0, 0, 1, h_};
-        changes.rects[changes.count++] = {kept_, 0, w_ - kept_, h_};
-    } else {
-        changes.rects[changes.count++] = changes.changed;
+    // After a turn, only the columns drawn anew are sent, each with the
+    // rows that differ from what the turn left there.
+    if (w_ >= 3 && kept_ > 1) {
+        PictureChanges turned = changes;
+        turned.scroll = true;
+        if (firstBottom_ >= 0) turned.rects[turned.count++] = {0, firstTop_, 1, firstBottom_ - firstTop_ + 1};
+        if (kept_ < w_ - 1)
+            turned.rects[turned.count++] = {kept_, 0, w_ - kept_, h_};
+        else if (lastBottom_ >= 0)
+            turned.rects[turned.count++] = {w_ - 1, lastTop_, 1, lastBottom_ - lastTop_ + 1};
+        long cost = 0;
+        for (int i = 0; i < turned.count; ++i) cost += sendCost(turned.rects[i]);
+        if (cost < sendCost(changes.changed)) return turned;
     }
+    changes.rects[changes.count++] = changes.changed;
     return changes;
 }
 

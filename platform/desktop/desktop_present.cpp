@@ -109,21 +109,17 @@ int ServerPicture::update(HWND hwnd, const Surface& s, PixelRect* areas) {
     }
     const PictureChanges& c = taken.changes;
     if (c.scroll) origin_ = (origin_ + 1) % w;
-    columns_.clear();
-    int top = h, bottom = 0, ringX = 0;
-    // The new columns at the right and, when it was drawn anew, column 0:
-    // on the ring they lie side by side, so they go in one request.
-    for (int i = c.count - 1; i >= 0; --i) {
-        const PixelRect& r = c.rects[i];
-        if (columns_.empty()) ringX = (origin_ + r.x) % w;
-        for (int x = r.x; x < r.x + r.width; ++x) columns_.push_back(x);
-        top = std::min(top, r.y);
-        bottom = std::max(bottom, r.y + r.height);
+    // After a turn, column 0 and the last column lie side by side on the
+    // ring: one request for both when their rows together cost no more.
+    PixelRect both{0, 0, 0, 0};
+    if (c.scroll && c.count == 2 && c.rects[0].x == 0 && c.rects[1].x == w - 1 && c.rects[1].width == 1) {
+        const int top = std::min(c.rects[0].y, c.rects[1].y);
+        both = {0, top, 2, std::max(c.rects[0].y + c.rects[0].height, c.rects[1].y + c.rects[1].height) - top};
+        if (sendCost(both) > sendCost(c.rects[0]) + sendCost(c.rects[1])) both.width = 0;
     }
-    const bool adjacent = c.count < 2 || (c.rects[0].x == 0 && c.rects[1].x + c.rects[1].width == w &&
-                                          c.rects[0].y == c.rects[1].y && c.rects[0].height == c.rects[1].height);
-    if (adjacent) {
-        putColumns(s, columns_.data(), static_cast<int>(columns_.size()), top, bottom - top, ringX);
+    if (both.width) {
+        const int columns[2] = {w - 1, 0};
+        putColumns(s, columns, 2, both.y, both.height, (origin_ + w - 1) % w);
     } else {
         for (int i = 0; i < c.count; ++i) {
             const PixelRect& r = c.rects[i];

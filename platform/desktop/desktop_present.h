@@ -1,10 +1,11 @@
 // The gauge's picture kept on the server, in a pixmap used as a ring of
 // columns: a graph that moved one column left only moves the ring's
-// origin, so a tick sends the new columns, and the server copies into
-// the window only the part that differs from what it showed, from the
-// ring, in at most two plain (non-overlapping) blocks. What differs comes
-// from the drawing itself (the core compares while it copies), so no
-// copy of the picture is kept or compared here.
+// origin, so a tick sends only the rows of the new columns that differ
+// from the old columns whose place they take, and the server copies into
+// the window only the parts that differ from what it showed, from the
+// ring, each in at most two plain (non-overlapping) blocks. What differs
+// comes from the drawing itself (the core compares while it copies), so
+// no copy of the picture is kept or compared here.
 #pragma once
 
 #include <cstdint>

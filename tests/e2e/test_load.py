@@ -47,23 +47,46 @@ class LoadOnTheWatchedProcessor(GaugeTestCase):
     def test_each_tick_moves_the_picture_left_as_a_whole(self):
         wait_for(self.trace_in_newest(low_half=True), "an idle trace before the load",
                  seen=self.seen())
-        # A busy spell gives the picture a shape that must travel intact.
+        # A busy spell gives the picture a shape that must travel intact;
+        # then a load that swings between a fifth and four fifths keeps
+        # the line inside the picture, rising and falling steeply.
         with BusyLoop(self.cpu):
             wait_for(self.trace_in_newest(low_half=False), "the trace at the top",
                      seen=self.seen())
-        for _ in range(4):
-            before = window_picture(self.session, self.window)
-            after = wait_for(lambda: (lambda p: p if p != before else None)(
-                window_picture(self.session, self.window)), "the next tick on the screen",
-                seen=self.seen())
-            w = len(before[0])
-            # Moved d columns (the ticks between the two looks); column 0
-            # and the newest columns are drawn anew, the rest only moved.
-            moved = [d for d in range(1, 5)
-                     if all(row_a[x] == row_b[x + d]
-                            for row_a, row_b in zip(after, before) for x in range(1, w - d - 2))]
-            self.assertTrue(moved, "the picture did not move left as a whole")
+        with BusyLoop(self.cpu, duties=(0.2, 0.8)):
+            def inside():
+                rows, h = newest_rows(self.session, self.window)
+                return all(r is not None and 2 < r < h - 2 for r in rows)
+            wait_for(inside, "the trace inside the picture under a swinging load", seen=self.seen())
+            for _ in range(4):
+                self.next_tick_moves_the_picture()
 
+    def next_tick_moves_the_picture(self):
+        before = window_picture(self.session, self.window)
+        after = wait_for(lambda: (lambda p: p if p != before else None)(
+            window_picture(self.session, self.window)), "the next tick on the screen",
+            seen=self.seen())
+        w = len(before[0])
+        # Moved d columns (the ticks between the two looks); column 0
+        # and the newest columns are drawn anew, the rest only moved.
+        moved = [d for d in range(1, 5)
+                 if all(row_a[x] == row_b[x + d]
+                        for row_a, row_b in zip(after, before) for x in range(1, w - d - 2))]
+        self.assertTrue(moved, "the picture did not move left as a whole")
+        # Only what changed was sent, and nothing stale is left behind:
+        # each column holds one unbroken run of the line, and the runs of
+        # neighbouring columns meet.
+        runs = []
+        for x in range(w):
+            rows = [y for y, row in enumerate(after) if row[x] == BLACK]
+            if rows:
+                self.assertEqual(rows, list(range(rows[0], rows[-1] + 1)), f"column {x}")
+            runs.append((rows[0], rows[-1]) if rows else None)
+        for x in range(w - 1):
+            if runs[x] and runs[x + 1]:
+                (a0, a1), (b0, b1) = runs[x], runs[x + 1]
+                self.assertTrue(b0 <= a1 + 1 and a0 <= b1 + 1,
+                                f"columns {x} and {x + 1}: {runs[x]}, {runs[x + 1]}")
 
 if __name__ == "__main__":
     unittest.main()

@@ -12,6 +12,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -521,11 +522,23 @@ def session_endings(test):
 
 
 class BusyLoop:
-    """A shell spinning on one processor, as a user would load it."""
+    """A shell spinning on one processor, as a user would load it; with
+    duties, busy that share of every 20 ms, taking the next share each
+    second, round and round."""
 
-    def __init__(self, cpu):
-        self.proc = subprocess.Popen(taskset([cpu], ["sh", "-c", "while :; do :; done"]),
-                                     start_new_session=True)
+    def __init__(self, cpu, duties=None):
+        if duties is None:
+            command = ["sh", "-c", "while :; do :; done"]
+        else:
+            command = [sys.executable, "-c",
+                       "import time\n"
+                       "duties = %r\n"
+                       "while True:\n"
+                       "    t = time.monotonic()\n"
+                       "    duty = duties[int(t) %% len(duties)]\n"
+                       "    while time.monotonic() - t < 0.02 * duty: pass\n"
+                       "    time.sleep(0.02 * (1 - duty))\n" % (list(duties),)]
+        self.proc = subprocess.Popen(taskset([cpu], command), start_new_session=True)
 
     def __enter__(self):
         return self

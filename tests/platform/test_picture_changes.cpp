@@ -18,12 +18,13 @@ using plat::PictureChanges;
 using Picture = std::vector<uint32_t>;
 
 // What the window shows once the changes are carried out on it.
-Picture Apply(const Picture& old, const Picture& now, int w, int h, const PictureChanges& c) {
-    Picture shown = old;
-    if (c.scroll) {
+template <typename Pixels>
+Pixels Apply(const Pixels& old, const Pixels& now, int w, int h, const PictureChanges& c) {
+    Pixels shown = old;
+    if (c.scroll) {   // a turn: old column 0 comes round to the last
         for (int y = 0; y < h; ++y) {
-            uint32_t* row = &shown[static_cast<size_t>(y) * w];
-            std::memmove(row, row + 1, static_cast<size_t>(w - 1) * sizeof *row);
+            auto row = shown.begin() + static_cast<long>(y) * w;
+            std::rotate(row, row + 1, row + w);
         }
     }
     for (int i = 0; i < c.count; ++i) {
@@ -41,8 +42,9 @@ Picture Apply(const Picture& old, const Picture& now, int w, int h, const Pictur
 
 // `changed` is the tightest box around the pixels that differ in place,
 // and copying the areas inside it from `now` onto `old` gives `now`.
-void ExpectChangedBox(const Picture& old, const Picture& now, int w, int h, const PictureChanges& c) {
-    Picture copied = old;
+template <typename Pixels>
+void ExpectChangedBox(const Pixels& old, const Pixels& now, int w, int h, const PictureChanges& c) {
+    Pixels copied = old;
     for (int i = 0; i < c.areaCount; ++i) {
         const plat::PixelRect& a = c.areas[i];
         EXPECT_GE(a.x, c.changed.x);
@@ -89,6 +91,12 @@ long Sent(const PictureChanges& c) {
     return area;
 }
 
+long SentCost(const PictureChanges& c) {
+    long cost = 0;
+    for (int i = 0; i < c.count; ++i) cost += plat::sendCost(c.rects[i]);
+    return cost;
+}
+
 // A plain w x h window whose graph has had its peak and then a flat trace
 // across its whole width; tick() takes one more sample a second later.
 struct FlatTrace {
@@ -111,8 +119,18 @@ struct FlatTrace {
     }
 };
 
+// Wide enough that a turn and a column or two beat sending the box.
+constexpr int kW = 64, kH = 32;
+
+// The old picture moved one column left, with a new last column.
+void MovedLeft(Picture& now, const Picture& old) {
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x + 1 < kW; ++x) now[y * kW + x] = old[y * kW + x + 1];
+    for (int y = 0; y < kH; ++y) now[y * kW + kW - 1] = 50 + y;
+}
+
 TEST(PictureChanges, SmallCases) {
-    const int w = 6, h = 4;
+    const int w = kW, h = kH;
     Picture old(w * h);
     for (size_t i = 0; i < old.size(); ++i) old[i] = static_cast<uint32_t>(i % 7);
     struct Case {
@@ -122,23 +140,23 @@ TEST(PictureChanges, SmallCases) {
         long sent;
     } cases[] = {
         {"nothing changed", [](Picture&, const Picture&) {}, false, 0},
-        {"one pixel", [](Picture& now, const Picture&) { now[2 * 6 + 3] ^= 0xFF; }, false, 1},
-        {"everything", [](Picture& now, const Picture&) { for (uint32_t& p : now) p += 100; }, false, 24},
-        {"moved left, a new last column",
-         [](Picture& now, const Picture& o) {
-             for (int y = 0; y < 4; ++y)
-                 for (int x = 0; x < 5; ++x) now[y * 6 + x] = o[y * 6 + x + 1];
-             for (int y = 0; y < 4; ++y) now[y * 6 + 5] = 50 + y;
-         },
-         true, 4},
+        {"one pixel", [](Picture& now, const Picture&) { now[2 * kW + 3] ^= 0xFF; }, false, 1},
+        {"everything", [](Picture& now, const Picture&) { for (uint32_t& p : now) p += 100; }, false, kW * kH},
+        {"moved left, a new last column", MovedLeft, true, kH},
         {"moved left, column 0 drawn anew too",
          [](Picture& now, const Picture& o) {
-             for (int y = 0; y < 4; ++y)
-                 for (int x = 0; x < 5; ++x) now[y * 6 + x] = o[y * 6 + x + 1];
-             for (int y = 0; y < 4; ++y) now[y * 6 + 5] = 50 + y;
-             now[1 * 6 + 0] = 99;
+             MovedLeft(now, o);
+             now[1 * kW + 0] = 99;
          },
-         true, 8},
+         true, kH + 1},
+        {"moved left, the new column as old column 0 was but for two rows",
+         [](Picture& now, const Picture& o) {
+             MovedLeft(now, o);
+             for (int y = 0; y < kH; ++y) now[y * kW + kW - 1] = o[y * kW];
+             now[2 * kW + kW - 1] = 77;
+             now[4 * kW + kW - 1] = 77;
+         },
+         true, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,23 +170,36 @@ TEST(PictureChanges, SmallCases) {
     }
 }
 
+// Random pictures of bytes (the indices a surface holds) and of words,
+// at widths around the bands' edges as well as small ones.
+template <typename Pixel>
+void CarryRandomChanges(int w, int h, std::mt19937& random) {
+    std::vector<Pixel> old(static_cast<size_t>(w) * h), now;
+    for (Pixel& p : old) p = static_cast<Pixel>(random() % 3);
+    now = old;
+    if (random() % 2) {   // mostly a move left, as a tick makes
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x + 1 < w; ++x) now[y * w + x] = old[y * w + x + 1];
+    }
+    for (int k = static_cast<int>(random() % 4); k > 0; --k)
+        now[random() % now.size()] = static_cast<Pixel>(random() % 3);
+    const PictureChanges changes = findPictureChanges(now.data(), old.data(), w, h);
+    EXPECT_EQ(Apply(old, now, w, h, changes), now);
+    ExpectChangedBox(old, now, w, h, changes);
+    EXPECT_LE(Sent(changes), static_cast<long>(w) * h);
+}
+
 TEST(PictureChanges, AnyChangeIsCarriedOverExactly) {
     std::mt19937 random(7);
+    const int edges[] = {15, 16, 17, 31, 32, 33, 255, 256, 257, 1024, 1025, 1100};
     for (int round = 0; round < 2000; ++round) {
-        const int w = 1 + static_cast<int>(random() % 12), h = 1 + static_cast<int>(random() % 6);
-        Picture old(static_cast<size_t>(w) * h), now;
-        for (uint32_t& p : old) p = random() % 3;
-        now = old;
-        if (random() % 2) {   // mostly a move left, as a tick makes
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x + 1 < w; ++x) now[y * w + x] = old[y * w + x + 1];
-        }
-        for (int k = static_cast<int>(random() % 4); k > 0; --k) now[random() % now.size()] = random() % 3;
+        const int w = round % 4 ? 1 + static_cast<int>(random() % 12) : edges[(round / 4) % 12];
+        const int h = 1 + static_cast<int>(random() % 6);
         SCOPED_TRACE(testing::Message() << "round " << round << ", " << w << " x " << h);
-        const PictureChanges changes = findPictureChanges(now.data(), old.data(), w, h);
-        EXPECT_EQ(Apply(old, now, w, h, changes), now);
-        ExpectChangedBox(old, now, w, h, changes);
-        EXPECT_LE(Sent(changes), static_cast<long>(w) * h);
+        if (random() % 2)
+            CarryRandomChanges<uint8_t>(w, h, random);
+        else
+            CarryRandomChanges<uint32_t>(w, h, random);
     }
 }
 
@@ -199,14 +230,16 @@ TEST(PictureChanges, AGaugeTickIsAScrollAndAFewColumns) {
                 EXPECT_TRUE(changes.scroll);
             }
             if (tick >= 1) {
-                EXPECT_LE(Sent(changes), 3L * h);
+                EXPECT_LE(SentCost(changes), 2 * plat::sendCost({0, 0, 1, h}));
             }
         }
     }
 }
 
 // A steady processor draws a flat trace; a small dip in it moves left
-// tick by tick, and the window needs only the rows around it.
+// tick by tick, and the window needs only the rows around it: the new
+// column is the flat trace it had, so only the dip's few columns and rows
+// are sent, not a column of the picture's height.
 TEST(PictureChanges, AQuietGraphAsksTheWindowForAThinBand) {
     const int w = 120, h = 100;
     FlatTrace trace(w, h, false);
@@ -219,7 +252,7 @@ TEST(PictureChanges, AQuietGraphAsksTheWindowForAThinBand) {
         const PictureChanges changes = findPictureChanges(after.data(), before.data(), w, h);
         SCOPED_TRACE(testing::Message() << "tick " << i);
         ExpectChangedBox(before, after, w, h, changes);
-        EXPECT_LE(Sent(changes), 2L * h);
+        EXPECT_LE(Sent(changes), 4L * 8);
         EXPECT_GT(changes.changed.height, 0);
         EXPECT_LE(changes.changed.height, 8);
     }
