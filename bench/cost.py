@@ -7,10 +7,14 @@ in-process instead, on the real desktop backend: the sample, the painting,
 the caption's figure and the presentation. Then callgrind counts its
 instructions for 100 ticks. Beside it, each on its own virtual display,
 xload -update 1, the real gauge and two floors run for the same wall time,
-and the X server's CPU time per update that each causes is read. The
-floors are bench/least_update.py: one point drawn a second (the least any
-once-a-second client costs), and one point and a new title a second (the
-least a client whose title changes, as the gauge's caption does, costs).
+and the X server's CPU time per update that each causes is read: once in
+the first minute after start-up, and once the start-up sample (drawn as
+full load, a line the picture's height) has crossed the gauge's picture,
+as the gauge runs for the rest of a session; the table's other rows and
+the targets are from the second. The floors are bench/least_update.py:
+one point drawn a second (the least any once-a-second client costs), and
+one point and a new title a second (the least a client whose title
+changes, as the gauge's caption does, costs).
 
 Targets, at the largest window: the tick's program CPU at most xload's per
 update; at most 150,000 instructions a tick; the running gauge's X server
@@ -75,7 +79,11 @@ def callgrind_total(folder):
 
 def side_by_side(args, size, client):
     """xload, the real gauge, the two floors and a bare server, each on its
-    own display, for the same wall time; CPU seconds of each program and server."""
+    own display, for the same wall time, twice: in the first minute after
+    start-up, while the start-up sample (drawn as full load) still crosses
+    the gauge's picture, and once it has left it, as the gauge runs for
+    the rest of a session. For each: the wall time and CPU seconds of each
+    program and server."""
     displays = [benchlib.PlainDisplay(keep_off=[args.cpu, args.xload_cpu]) for _ in range(5)]
     progs = []
     geometry = "%dx%d" % client
@@ -97,20 +105,27 @@ def side_by_side(args, size, client):
             [args.xload_cpu], [sys.executable, LEAST_UPDATE, "--size", geometry, "--title"]),
             env=title_disp.env)
         progs.append(titled)
+        started = time.monotonic()
         time.sleep(5)   # past start-up
 
         def figures():
             return [xload_disp.cpu_seconds(), gauge_disp.cpu_seconds(), bare_disp.cpu_seconds(),
                     least_disp.cpu_seconds(), title_disp.cpu_seconds(),
                     benchlib.process_cpu_seconds(xload.pid)]
-        start = figures()
-        t0 = time.monotonic()
-        time.sleep(args.seconds)
-        end = figures()
-        wall = time.monotonic() - t0
-        if any(p.poll() is not None for p in (xload, gauge.proc, least, titled)):
-            raise RuntimeError("xload, the gauge or least_update ended early")
-        return wall, [b - a for a, b in zip(start, end)]
+
+        def measure():
+            start = figures()
+            t0 = time.monotonic()
+            time.sleep(args.seconds)
+            end = figures()
+            wall = time.monotonic() - t0
+            if any(p.poll() is not None for p in (xload, gauge.proc, least, titled)):
+                raise RuntimeError("xload, the gauge or least_update ended early")
+            return wall, [b - a for a, b in zip(start, end)]
+        first = measure()
+        # A column a second: the start-up sample is gone after the width.
+        time.sleep(max(0.0, started + client[0] + 5 - time.monotonic()))
+        return first, measure()
     finally:
         for p in progs:
             if isinstance(p, benchlib.Program):
@@ -136,7 +151,9 @@ def one_size(args, size):
                 "valgrind", "--tool=callgrind", "--toggle-collect=*RunTicks*"])
         instructions = cg["callgrind"] / 100.0
 
-    wall, (xload_x, gauge_x, bare_x, least_x, title_x, xload_cpu) = side_by_side(args, size, client)
+    first, steady = side_by_side(args, size, client)
+    first_gauge_x_us = first[1][1] * 1e6 / first[0]
+    wall, (xload_x, gauge_x, bare_x, least_x, title_x, xload_cpu) = steady
     updates = wall   # one a second each
     xload_us = xload_cpu * 1e6 / updates
     xload_x_us = xload_x * 1e6 / updates
@@ -152,6 +169,7 @@ def one_size(args, size):
     rows = [
         ["wexa tick, in-process (%d ticks)" % args.ticks, "%.1f" % tick_us, "%.1f" % tick_x_us,
          "%.0f" % instructions if instructions else "-"],
+        ["wexa running, first minute (%.0f s)" % first[0], "-", "%.1f" % first_gauge_x_us, "-"],
         ["wexa running, interval 1 s (%.0f s)" % wall, "-", "%.1f" % gauge_x_us, "-"],
         ["xload -update 1 (%.0f s)" % wall, "%.1f" % xload_us, "%.1f" % xload_x_us, "-"],
         ["one point a second (%.0f s)" % wall, "-", "%.1f" % least_x_us, "-"],
@@ -164,9 +182,10 @@ def one_size(args, size):
     ok_instructions = instructions is None or instructions <= MAX_INSTRUCTIONS
     ok_server = gauge_x_us <= SERVER_FACTOR * title_x_us
     print("ratios: program %.2f x xload's; X server (running) %.2f x xload's, %.2f x the first floor,"
-          " %.2f x the second floor; X server (in-process ticks) %.2f x the second floor"
+          " %.2f x the second floor (%.2f x in the first minute); X server (in-process ticks)"
+          " %.2f x the second floor"
           % (tick_us / xload_us, gauge_x_us / xload_x_us, gauge_x_us / least_x_us,
-             gauge_x_us / title_x_us, tick_x_us / title_x_us))
+             gauge_x_us / title_x_us, first_gauge_x_us / title_x_us, tick_x_us / title_x_us))
     print("target: program %.1f <= %.1f us (xload's): %s; instructions %s <= %d: %s;"
           " X server %.1f <= %.1f us (1.1 x the second floor): %s"
           % (tick_us, xload_us, "yes" if ok_program else "no",

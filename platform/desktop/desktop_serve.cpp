@@ -27,7 +27,11 @@ void arm() {
     Fl::remove_timeout(onServiceTimeout);
     if (loops().empty() || displayGone()) return;
     const int ms = msUntilCoreService(monotonicMs());
-    if (ms >= 0) Fl::add_timeout(ms / 1000.0, onServiceTimeout);
+    // A tick due now in a wait is the queue's to hand out once the wait
+    // returns: a timeout at once would be run again and again inside
+    // FLTK's wait, which would never return.
+    if (ms > 0 || (ms == 0 && loops().back() == ServeFrom::BackendLoop))
+        Fl::add_timeout(ms / 1000.0, onServiceTimeout);
 }
 
 void serveHere() {
