@@ -204,6 +204,15 @@ def staircase(args, cpu, levels, dialogs=False):
     return {"levels": figures, "series": sorted(series), "width": w, "height": h}
 
 
+def cpu_list(text):
+    """The processors of a list as taskset writes it: 0-3,8."""
+    cpus = []
+    for part in text.split(","):
+        first, _, last = part.partition("-")
+        cpus += range(int(first), int(last or first) + 1)
+    return cpus
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--wexa", required=True)
@@ -213,6 +222,10 @@ def main():
                         help="the watched processors, comma-separated (default: the first "
                              "--count allowed ones not in --avoid, as they come)")
     parser.add_argument("--count", type=int, default=3)
+    parser.add_argument("--among", default=None,
+                        help="take them only from these, as taskset writes a list (0-9,12); "
+                             "the X server, the window manager and the bare counter's other "
+                             "tools keep to them too")
     parser.add_argument("--avoid", default="", help="processors not to take, comma-separated")
     parser.add_argument("--seconds", type=int, default=SKIP - 1 + 10,
                         help="the gauge's seconds per level (the first %d not counted)" % (SKIP - 1))
@@ -227,6 +240,10 @@ def main():
                         help="reruns of a level that others disturbed")
     args = parser.parse_args()
     levels = [int(x) for x in args.levels.split(",")]
+    if args.among and not set(os.sched_getaffinity(0)) <= set(cpu_list(args.among)):
+        # Again under taskset, so that the harness, which reads the allowed
+        # processors when it is loaded, sees only these.
+        os.execvp("taskset", ["taskset", "-c", args.among, sys.executable] + sys.argv)
     if args.cpus:
         cpus = [int(x) for x in args.cpus.split(",")]
     else:

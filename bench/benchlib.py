@@ -269,6 +269,24 @@ def pass_costs(text, report):
     return costs
 
 
+LOST_REPORT = re.compile(r"^wexa-pass-lost plain (\d+) display (\d+) dispatched (\d+) away (\d+) "
+                         r"gaps (\d+) gap-ns (\d+)$", re.M)
+LOST_KINDS = ("plain", "display", "dispatched", "away")
+
+
+def lost_quanta(text, report):
+    """What follows a report: {kind: quanta lost so far} for the work of
+    each kind of pass and for time away in the spin, and the spin's gaps
+    away, as "gaps" (their number) and "gap_ns" (their length)."""
+    line = "wexa-passes %d %d %d\n" % report
+    after = text.split(line, 1)[1].split("wexa-passes", 1)[0]
+    m = LOST_REPORT.search(after)
+    if not m:
+        return {}
+    values = [int(x) for x in m.groups()]
+    return dict(zip(LOST_KINDS + ("gaps", "gap_ns"), values))
+
+
 def wait_reports(gauge, seconds, timeout=120):
     """The next report from now and the first one at least seconds after it."""
     known = len(pass_reports(gauge.stderr()))
