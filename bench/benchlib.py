@@ -53,6 +53,31 @@ def process_cpu_seconds(pid):
     return total / 1e9
 
 
+def process_run_wait(pid):
+    """(running, waiting to run) nanoseconds of every thread of a process,
+    from the scheduler's own accounting: the time it waited is the time
+    others had the processor while it wanted it."""
+    run = wait = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                fields = f.read().split()
+            run += int(fields[0])
+            wait += int(fields[1])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return run, wait
+
+
+def cpu_steal(cpu):
+    """The steal column of one processor in /proc/stat, in clock ticks."""
+    with open("/proc/stat") as f:
+        for line in f:
+            if line.startswith("cpu%d " % cpu):
+                return int(line.split()[8])
+    raise ValueError("no processor %d in /proc/stat" % cpu)
+
+
 def process_ticks(pid):
     """utime + stime in clock ticks, the unit of /proc/stat."""
     with open("/proc/%d/stat" % pid) as f:
