@@ -159,8 +159,10 @@ protected:
 // chosen from it: apart for checks that read the display and for those
 // after a message was dispatched. With WEXA_PASS_REPORT=cpu the cost is the
 // thread's processor time, which leaves out time taken by others, at a
-// clock reading's cost; else it is elapsed time. WEXA_PASS_QUANTUM_NS
-// tries another quantum. Without WEXA_PASS_REPORT the plain backend runs.
+// clock reading's cost; else it is elapsed time. Beside them, the quanta
+// that went by without a pass, by where they went (a kind of work, or time
+// away in the spin), and the spin's gaps away. WEXA_PASS_QUANTUM_NS tries
+// another quantum. Without WEXA_PASS_REPORT the plain backend runs.
 class CountingBackend : public DesktopBackend {
 public:
     CountingBackend() {
