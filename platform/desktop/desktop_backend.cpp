@@ -157,9 +157,10 @@ protected:
 // standard error once a second, for the loop benchmarks, with the cost of
 // the work between two spins (the rest of the pass), so the quantum can be
 // chosen from it: apart for checks that read the display and for those
-// after a message was dispatched. With WEXA_PASS_REPORT=cpu the cost is the
-// thread's processor time, which leaves out time taken by others, at a
-// clock reading's cost; else it is elapsed time. Beside them, the quanta
+// after a message was dispatched (with the presentation of what it drew).
+// With WEXA_PASS_REPORT=cpu the cost is the thread's processor time, which
+// leaves out time taken by others, at a clock reading's cost; else it is
+// elapsed time. Beside them, the quanta
 // that went by without a pass, by where they went (a kind of work, or time
 // away in the spin), and the spin's gaps away. WEXA_PASS_QUANTUM_NS tries
 // another quantum. Without WEXA_PASS_REPORT the plain backend runs.
@@ -195,7 +196,9 @@ public:
             quantumNs_);
         const uint64_t boundary = end / quantumNs_ * quantumNs_;
         if (lastEnd_) {
-            const int kind = g_messageRetrievals != retrievals_ + 1 ? 2 : readDisplay_ ? 1 : 0;
+            // A picture is presented in the check after the message that drew
+            // it: that work is the message's.
+            const int kind = g_messageRetrievals != retrievals_ + 1 || presented_ ? 2 : readDisplay_ ? 1 : 0;
             Costs& c = kind == 2 ? dispatched_ : kind == 1 ? display_ : plain_;
             c.add(start - lastEnd_);
             // The quanta this pass spanned beyond its own: lost to time away
@@ -207,6 +210,17 @@ public:
         lastEnd_ = cpuCosts_ ? threadNs() : end;
         retrievals_ = g_messageRetrievals;
         readDisplay_ = false;
+        presented_ = false;
+    }
+
+    void windowSurfaceChanged(HWND hwnd) override {
+        presented_ = true;
+        DesktopBackend::windowSurfaceChanged(hwnd);
+    }
+
+    void controlChanged(HWND control) override {
+        presented_ = true;
+        DesktopBackend::controlChanged(control);
     }
 
     void poll() override {
@@ -256,6 +270,7 @@ private:
     uint64_t lastEnd_ = 0;
     uint64_t retrievals_ = 0;
     bool readDisplay_ = false;
+    bool presented_ = false;
     uint64_t lastBoundary_ = 0;
     uint64_t lost_[4] = {};   // plain, display, dispatched, away
     uint64_t awayGaps_ = 0, awayNs_ = 0;
