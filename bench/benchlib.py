@@ -295,21 +295,22 @@ def pass_costs(text, report):
 
 
 LOST_REPORT = re.compile(r"^wexa-pass-lost plain (\d+) display (\d+) dispatched (\d+) away (\d+) "
-                         r"gaps (\d+) gap-ns (\d+)$", re.M)
-LOST_KINDS = ("plain", "display", "dispatched", "away")
+                         r"gaps (\d+) gap-ns (\d+) report (\d+)$", re.M)
+LOST_KINDS = ("plain", "display", "dispatched", "away", "report")
 
 
 def lost_quanta(text, report):
     """What follows a report: {kind: quanta lost so far} for the work of
     each kind of pass and for time away in the spin, and the spin's gaps
-    away, as "gaps" (their number) and "gap_ns" (their length)."""
+    away, as "gaps" (their number) and "gap_ns" (their length); "report":
+    the quanta the report's own writing cost."""
     line = "wexa-passes %d %d %d\n" % report
     after = text.split(line, 1)[1].split("wexa-passes", 1)[0]
     m = LOST_REPORT.search(after)
     if not m:
         return {}
     values = [int(x) for x in m.groups()]
-    return dict(zip(LOST_KINDS + ("gaps", "gap_ns"), values))
+    return dict(zip(LOST_KINDS[:4] + ("gaps", "gap_ns", "report"), values))
 
 
 def wait_reports(gauge, seconds, timeout=120):

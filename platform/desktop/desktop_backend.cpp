@@ -200,27 +200,34 @@ public:
             // it: that work is the message's.
             const int kind = g_messageRetrievals != retrievals_ + 1 || presented_ ? 2 : readDisplay_ ? 1 : 0;
             Costs& c = kind == 2 ? dispatched_ : kind == 1 ? display_ : plain_;
-            c.add(start - lastEnd_);
+            // The pass that wrote the report is this hook's own cost, not the loop's.
+            if (!reported_) c.add(start - lastEnd_);
             // The quanta this pass spanned beyond its own: lost to time away
             // in the spin, else to the work before it.
             const uint64_t lost = (boundary - lastBoundary_) / quantumNs_ - 1;
-            lost_[away ? 3 : kind] += lost;
+            lost_[away ? 3 : reported_ ? 4 : kind] += lost;
         }
         lastBoundary_ = boundary;
         lastEnd_ = cpuCosts_ ? threadNs() : end;
         retrievals_ = g_messageRetrievals;
         readDisplay_ = false;
         presented_ = false;
+        reported_ = false;
     }
 
     void windowSurfaceChanged(HWND hwnd) override {
-        presented_ = true;
+        presented_ = unsent_ = true;
         DesktopBackend::windowSurfaceChanged(hwnd);
     }
 
     void controlChanged(HWND control) override {
-        presented_ = true;
+        presented_ = unsent_ = true;
         DesktopBackend::controlChanged(control);
+    }
+
+    void windowTextChanged(HWND hwnd) override {
+        presented_ = unsent_ = true;
+        DesktopBackend::windowTextChanged(hwnd);
     }
 
     void poll() override {
@@ -235,12 +242,20 @@ public:
             plain_.report("plain");
             display_.report("display");
             dispatched_.report("dispatched");
-            std::fprintf(stderr, "wexa-pass-lost plain %llu display %llu dispatched %llu away %llu gaps %llu gap-ns %llu\n",
+            std::fprintf(stderr,
+                         "wexa-pass-lost plain %llu display %llu dispatched %llu away %llu gaps %llu gap-ns %llu "
+                         "report %llu\n",
                          static_cast<unsigned long long>(lost_[0]), static_cast<unsigned long long>(lost_[1]),
                          static_cast<unsigned long long>(lost_[2]), static_cast<unsigned long long>(lost_[3]),
-                         static_cast<unsigned long long>(awayGaps_), static_cast<unsigned long long>(awayNs_));
+                         static_cast<unsigned long long>(awayGaps_), static_cast<unsigned long long>(awayNs_),
+                         static_cast<unsigned long long>(lost_[4]));
+            reported_ = true;
         }
         readDisplay_ = !displayGone();
+        // This check sends to the server what a message drew (the title, the
+        // picture's copies), or FLTK draws a window that one made dirty.
+        if (unsent_ || Fl::damage()) presented_ = true;
+        unsent_ = false;
         DesktopBackend::poll();
     }
 
@@ -270,9 +285,10 @@ private:
     uint64_t lastEnd_ = 0;
     uint64_t retrievals_ = 0;
     bool readDisplay_ = false;
-    bool presented_ = false;
+    bool presented_ = false, unsent_ = false;
     uint64_t lastBoundary_ = 0;
-    uint64_t lost_[4] = {};   // plain, display, dispatched, away
+    bool reported_ = false;
+    uint64_t lost_[5] = {};   // plain, display, dispatched, away, this report
     uint64_t awayGaps_ = 0, awayNs_ = 0;
     Costs plain_, display_, dispatched_;
 };
