@@ -77,8 +77,9 @@ def main():
     print(benchlib.table(["run", "dialogs open", "passes/s", "share", "others' %"] +
                          ["lost: %s" % k for k in benchlib.LOST_KINDS] + ["away ms/s"], rows))
     print("(lost: quanta a second that passed without a pass, to the work of a plain check, "
-          "of one that read the display, of one after a dispatched message, or to time away "
-          "inside the spin; away ms/s: the length of the gaps in the spin, a second)")
+          "of one that read the display, of one after a dispatched message, to time away "
+          "inside the spin, or to writing the report itself; away ms/s: the length of the "
+          "gaps in the spin, a second)")
     print()
     rows = []
     for each in (0, 1):

@@ -13,8 +13,8 @@ namespace plat {
 
 // The desktop loop's quantum. Longer than the dearest pass that is not a
 // dispatched message: with two dialogs of each kind open and the pointer
-// moving over them, a check that read the display took at most 101 us of
-// processor time, on a processor whose speed swung to 0.72 of its best
+// moving over them, a check that read the display took at most 119 us of
+// processor time, on a processor whose speed swung to 0.74 of its best
 // (bench/pass_cost.py); about 200 us holds one at half that speed. Not
 // longer: an interruption costs up to one quantum, and the count's grain is
 // one quantum a second. Not a divisor of the periods loads keep (1, 4, 10
