@@ -160,10 +160,10 @@ protected:
 // after a message was dispatched (with the presentation of what it drew).
 // With WEXA_PASS_REPORT=cpu the cost is the thread's processor time, which
 // leaves out time taken by others, at a clock reading's cost; else it is
-// elapsed time. Beside them, the quanta
-// that went by without a pass, by where they went (a kind of work, or time
-// away in the spin), and the spin's gaps away. WEXA_PASS_QUANTUM_NS tries
-// another quantum. Without WEXA_PASS_REPORT the plain backend runs.
+// elapsed time. Beside them, the quanta that went by without a pass, by
+// where they went (a kind of work, time away in the spin, the report's own
+// writing), and the spin's gaps away. WEXA_PASS_QUANTUM_NS tries another
+// quantum. Without WEXA_PASS_REPORT the plain backend runs.
 class CountingBackend : public DesktopBackend {
 public:
     CountingBackend() {
@@ -196,8 +196,7 @@ public:
             quantumNs_);
         const uint64_t boundary = end / quantumNs_ * quantumNs_;
         if (lastEnd_) {
-            // A picture is presented in the check after the message that drew
-            // it: that work is the message's.
+            // Presenting and sending what a message drew is the message's work.
             const int kind = g_messageRetrievals != retrievals_ + 1 || presented_ ? 2 : readDisplay_ ? 1 : 0;
             Costs& c = kind == 2 ? dispatched_ : kind == 1 ? display_ : plain_;
             // The pass that wrote the report is this hook's own cost, not the loop's.
