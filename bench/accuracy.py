@@ -82,7 +82,12 @@ class Recorder:
     def take(self, level):
         busy, total = benchlib.cpu_stat(self.cpu)
         self.samples.append((time.monotonic(), level, busy, total,
-                             benchlib.process_ticks(self.gauge_pid)))
+                             benchlib.process_ticks(self.gauge_pid),
+                             benchlib.process_run_wait(self.gauge_pid)[1],
+                             benchlib.cpu_steal(self.cpu)))
+
+    def nearest(self, t):
+        return min(self.samples, key=lambda x: abs(x[0] - t))
 
     @staticmethod
     def reference(first, last):
@@ -140,6 +145,7 @@ def run_level(args, cpu, session, gauge, recorder, bare, level):
         gen_cpu2 = benchlib.process_cpu_seconds(gen.pid)
         values, _ = bar_values(session, gauge.window)
         shot = time.monotonic()
+        seen = unseen_time(gauge, recorder, first_counted, last)
     finally:
         gen.kill()
         gen.wait()
@@ -158,7 +164,27 @@ def run_level(args, cpu, session, gauge, recorder, bare, level):
             "gauge": sum(load_of(v) for v in counted) / len(counted),
             "reference": Recorder.reference(first_counted, last),
             "generator": 100.0 * (gen_cpu2 - gen_cpu1) / (last[0] - first_counted[0]),
-            "bare": bare_load, "bare generator": bare_generator}
+            "bare": bare_load, "bare generator": bare_generator,
+            "steal": 100.0 * (last[6] - first_counted[6]) / max(1, last[3] - first_counted[3]),
+            **seen}
+
+
+def unseen_time(gauge, recorder, first, last):
+    """Where the quanta the gauge did not get went, between its pass
+    reports in the counted seconds: its passes' load (the share of quanta
+    missed), the share of the time it waited while others ran (the
+    scheduler's own accounting, to the nanosecond), and what is left, the
+    time the gauge was neither given nor made to wait for another task:
+    interrupts, and time the host took that the guest does not see."""
+    reports = [r for r in benchlib.pass_reports(gauge.stderr())
+               if first[0] <= r[1] / 1000.0 <= last[0]]
+    if len(reports) < 2:
+        return {"passes load": float("nan"), "waited": float("nan"), "unseen": float("nan")}
+    r1, r2 = reports[0], reports[-1]
+    s1, s2 = recorder.nearest(r1[1] / 1000.0), recorder.nearest(r2[1] / 1000.0)
+    load = 100.0 * (1.0 - benchlib.quantum_share(r1, r2))
+    waited = 100.0 * (s2[5] - s1[5]) / 1e9 / max(1e-9, s2[0] - s1[0])
+    return {"passes load": load, "waited": waited, "unseen": load - waited}
 
 
 def staircase(args, cpu, levels, dialogs=False):
@@ -168,7 +194,9 @@ def staircase(args, cpu, levels, dialogs=False):
     settings = benchlib.settings_text(width=255, height=227, graph_type=1)
     bare = BareCounter(args, cpu)
     with wexa_e2e.XSession(keep_off=cpu) as session:
-        with wexa_e2e.Gauge(session, cpu=cpu, settings=settings) as gauge:
+        # The pass reports show where the missed quanta went; the loop is the same.
+        with wexa_e2e.Gauge(session, cpu=cpu, settings=settings,
+                            env={"WEXA_PASS_REPORT": "1"}) as gauge:
             gauge.main_window()
             if dialogs:
                 # Off the gauge, which is read from the screen.
@@ -204,6 +232,15 @@ def staircase(args, cpu, levels, dialogs=False):
     return {"levels": figures, "series": sorted(series), "width": w, "height": h}
 
 
+def cpu_list(text):
+    """The processors of a list as taskset writes it: 0-3,8."""
+    cpus = []
+    for part in text.split(","):
+        first, _, last = part.partition("-")
+        cpus += range(int(first), int(last or first) + 1)
+    return cpus
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--wexa", required=True)
@@ -213,6 +250,10 @@ def main():
                         help="the watched processors, comma-separated (default: the first "
                              "--count allowed ones not in --avoid, as they come)")
     parser.add_argument("--count", type=int, default=3)
+    parser.add_argument("--among", default=None,
+                        help="take them only from these, as taskset writes a list (0-9,12); "
+                             "the X server, the window manager and the bare counter's other "
+                             "tools keep to them too")
     parser.add_argument("--avoid", default="", help="processors not to take, comma-separated")
     parser.add_argument("--seconds", type=int, default=SKIP - 1 + 10,
                         help="the gauge's seconds per level (the first %d not counted)" % (SKIP - 1))
@@ -227,6 +268,10 @@ def main():
                         help="reruns of a level that others disturbed")
     args = parser.parse_args()
     levels = [int(x) for x in args.levels.split(",")]
+    if args.among and not set(os.sched_getaffinity(0)) <= set(cpu_list(args.among)):
+        # Again under taskset, so that the harness, which reads the allowed
+        # processors when it is loaded, sees only these.
+        os.execvp("taskset", ["taskset", "-c", args.among, sys.executable] + sys.argv)
     if args.cpus:
         cpus = [int(x) for x in args.cpus.split(",")]
     else:
@@ -260,13 +305,17 @@ def main():
                          "%.1f" % f["generator"], "%+.1f" % diff,
                          "%.1f" % f["bare"], "%.1f" % f["bare generator"],
                          "%+.1f" % (f["bare"] - f["bare generator"]),
+                         "%.1f" % f["steal"], "%.1f" % f["waited"], "%+.1f" % f["unseen"],
                          "yes" if f["disturbed"] else ""])
     print(benchlib.table(["cpu", "dialogs", "swing", "duty", "samples", "gauge load", "reference",
                           "generator", "difference", "bare load", "its generator",
-                          "bare difference", "disturbed"], rows))
+                          "bare difference", "steal", "waited", "unseen", "disturbed"], rows))
     print("(swing: the compute loop's slowest second as a share of its fastest, on that processor;")
     print(" bare: the plain counter, read in turn with the gauge at the same level, against the")
-    print(" generator's share meanwhile; disturbed: others took the processor too)")
+    print(" generator's share meanwhile; steal: /proc/stat's steal column; waited: the share of")
+    print(" the time the gauge waited while another task ran, from its schedstat; unseen: the")
+    print(" gauge's passes' load less that, time taken from it that no task was given;")
+    print(" disturbed: others took the processor too)")
     print()
     print("target: within %.1f point at every level (worst %.2f) and %.1f at 0 %% (worst %.2f)"
           % (TARGET, worst, IDLE_TARGET, worst_idle))

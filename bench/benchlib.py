@@ -53,6 +53,31 @@ def process_cpu_seconds(pid):
     return total / 1e9
 
 
+def process_run_wait(pid):
+    """(running, waiting to run) nanoseconds of every thread of a process,
+    from the scheduler's own accounting: the time it waited is the time
+    others had the processor while it wanted it."""
+    run = wait = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                fields = f.read().split()
+            run += int(fields[0])
+            wait += int(fields[1])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return run, wait
+
+
+def cpu_steal(cpu):
+    """The steal column of one processor in /proc/stat, in clock ticks."""
+    with open("/proc/stat") as f:
+        for line in f:
+            if line.startswith("cpu%d " % cpu):
+                return int(line.split()[8])
+    raise ValueError("no processor %d in /proc/stat" % cpu)
+
+
 def process_ticks(pid):
     """utime + stime in clock ticks, the unit of /proc/stat."""
     with open("/proc/%d/stat" % pid) as f:
@@ -267,6 +292,25 @@ def pass_costs(text, report):
     for kind, cells in COST_REPORT.findall(after):
         costs[kind] = {int(a): int(b) for a, b in (c.split(":") for c in cells.split())}
     return costs
+
+
+LOST_REPORT = re.compile(r"^wexa-pass-lost plain (\d+) display (\d+) dispatched (\d+) away (\d+) "
+                         r"gaps (\d+) gap-ns (\d+) report (\d+)$", re.M)
+LOST_KINDS = ("plain", "display", "dispatched", "away", "report")
+
+
+def lost_quanta(text, report):
+    """What follows a report: {kind: quanta lost so far} for the work of
+    each kind of pass and for time away in the spin, and the spin's gaps
+    away, as "gaps" (their number) and "gap_ns" (their length); "report":
+    the quanta the report's own writing cost."""
+    line = "wexa-passes %d %d %d\n" % report
+    after = text.split(line, 1)[1].split("wexa-passes", 1)[0]
+    m = LOST_REPORT.search(after)
+    if not m:
+        return {}
+    values = [int(x) for x in m.groups()]
+    return dict(zip(LOST_KINDS[:4] + ("gaps", "gap_ns", "report"), values))
 
 
 def wait_reports(gauge, seconds, timeout=120):

@@ -1,10 +1,14 @@
 """The main loop's idle pass rate as a share of the quantum rate (the most
 passes a second the time quantum allows), on an idle processor, with no
-dialog open and with the three dialogs open, taken in turn in one run. The
-loop is wexa itself on a virtual display, made to report its passes with
-WEXA_PASS_REPORT.
+dialog open and with the three dialogs open. The two are taken in turn,
+none, three, none, three ..., each with a fresh gauge, so that a spell of
+other work on the shared machine falls on one run and not on one side:
+the figures are the medians, and every run is printed with the share of the
+processor that other tasks took meanwhile and where the missing quanta
+went. The loop is wexa itself on a virtual display, made to report its
+passes with WEXA_PASS_REPORT.
 
-    python3 bench/loop_rate.py --wexa build/wexa
+    python3 bench/loop_rate.py --wexa build/wexa --cpu 8
 """
 
 import argparse
@@ -17,11 +21,11 @@ from benchlib import wexa_e2e
 
 TARGET = 0.99          # share of the quantum rate
 DIALOG_TARGET = 0.5    # per cent: three dialogs open against none
+LABELS = ("none", "Controls, Colours, About")
 
 
-def share(session, cpu, seconds, dialogs):
-    """(passes a second, quanta a second, others' share of the processor in
-    per cent) with dialogs of each kind open."""
+def measure(session, cpu, seconds, dialogs):
+    """One run: {share, rate, others, lost: {kind: quanta a second}}."""
     settings = benchlib.settings_text(width=255, height=120)
     with wexa_e2e.Gauge(session, cpu=cpu, settings=settings,
                         env={"WEXA_PASS_REPORT": "1"}) as gauge:
@@ -31,8 +35,12 @@ def share(session, cpu, seconds, dialogs):
         others.start()
         first, last = benchlib.wait_reports(gauge, seconds)
         busy = others.stop()
-    ms = last[1] - first[1]
-    return (last[0] - first[0]) * 1000.0 / ms, 1e9 / last[2], busy
+        text = gauge.stderr()
+    s = (last[1] - first[1]) / 1000.0
+    a, b = benchlib.lost_quanta(text, first), benchlib.lost_quanta(text, last)
+    lost = {k: (b[k] - a[k]) / s for k in b}
+    return {"share": benchlib.quantum_share(first, last), "rate": (last[0] - first[0]) / s,
+            "quantum_rate": 1e9 / last[2], "others": busy, "lost": lost}
 
 
 def main():
@@ -40,38 +48,55 @@ def main():
     parser.add_argument("--wexa", required=True, help="the wexa program")
     parser.add_argument("--cpu", type=int, default=benchlib.default_cpu())
     parser.add_argument("--seconds", type=float, default=10.0)
-    parser.add_argument("--pairs", type=int, default=2,
+    parser.add_argument("--pairs", type=int, default=5,
                         help="runs without and with dialogs, taken in turn")
     args = parser.parse_args()
     os.environ["WEXA_BINARY"] = os.path.abspath(args.wexa)
 
     print("machine     %s" % benchlib.machine())
     print("processor   %d (busy %.1f %% before the run)" % (args.cpu, benchlib.busy_share(args.cpu)))
-    rates = {0: [], 1: []}
-    others = {0: [], 1: []}
-    quantum_rate = 0.0
+    runs = {0: [], 1: []}
+    order = []
     with wexa_e2e.XSession(keep_off=args.cpu) as session:
         for _ in range(args.pairs):
             for each in (0, 1):
-                rate, quantum_rate, busy = share(session, args.cpu, args.seconds, each)
-                rates[each].append(rate)
-                others[each].append(busy)
+                r = measure(session, args.cpu, args.seconds, each)
+                runs[each].append(r)
+                order.append((each, r))
+    quantum_rate = order[-1][1]["quantum_rate"]
+    print("quantum     %.0f passes a second at most; %d pairs of %.0f s runs, in turn"
+          % (quantum_rate, args.pairs, args.seconds))
+    print()
     rows = []
-    for each, label in ((0, "none"), (1, "Controls, Colours, About")):
-        r = statistics.median(rates[each])
-        rows.append([label, "%.0f" % r, " ".join("%.0f" % x for x in rates[each]),
-                     "%.4f" % (r / quantum_rate), " ".join("%.1f" % x for x in others[each])])
-    print("quantum     %.0f passes a second at most" % quantum_rate)
+    for i, (each, r) in enumerate(order):
+        lost = r["lost"]
+        rows.append([str(i + 1), LABELS[each], "%.0f" % r["rate"], "%.4f" % r["share"],
+                     "%.2f" % r["others"]] +
+                    ["%.1f" % lost.get(k, 0.0) for k in benchlib.LOST_KINDS] +
+                    ["%.1f" % (lost.get("gap_ns", 0.0) / 1e6)])
+    print(benchlib.table(["run", "dialogs open", "passes/s", "share", "others' %"] +
+                         ["lost: %s" % k for k in benchlib.LOST_KINDS] + ["away ms/s"], rows))
+    print("(lost: quanta a second that passed without a pass, to the work of a plain check, "
+          "of one that read the display, of one after a dispatched message, to time away "
+          "inside the spin, or to writing the report itself; away ms/s: the length of the "
+          "gaps in the spin, a second)")
     print()
-    print(benchlib.table(["dialogs open", "passes/s", "each run", "share of the quantum rate",
-                          "others' %"], rows))
-    print("(medians over the runs; others' %: the processor's time other tasks took, each run)")
-    shares = [statistics.median(rates[e]) / quantum_rate for e in (0, 1)]
-    change = 100.0 * (statistics.median(rates[1]) / statistics.median(rates[0]) - 1.0)
+    rows = []
+    for each in (0, 1):
+        shares = [r["share"] for r in runs[each]]
+        rows.append([LABELS[each], "%.0f" % statistics.median(r["rate"] for r in runs[each]),
+                     "%.4f" % statistics.median(shares), "%.4f" % min(shares),
+                     "%.2f" % statistics.median(r["others"] for r in runs[each])])
+    print(benchlib.table(["dialogs open", "passes/s", "share (median)", "lowest",
+                          "others' % (median)"], rows))
+    medians = [statistics.median(r["share"] for r in runs[e]) for e in (0, 1)]
+    change = 100.0 * (medians[1] / medians[0] - 1.0)
+    pairs = [100.0 * (b["share"] / a["share"] - 1.0) for a, b in zip(runs[0], runs[1])]
     print()
-    print("with the dialogs against without: %+.2f %% (target within %.1f %%)" % (change, DIALOG_TARGET))
-    print("target: a share of at least %.2f; worst %.4f" % (TARGET, min(shares)))
-    met = min(shares) >= TARGET and abs(change) <= DIALOG_TARGET
+    print("with the dialogs against without: %+.2f %% of the medians (target within %.1f %%); "
+          "each pair: %s" % (change, DIALOG_TARGET, " ".join("%+.2f" % p for p in pairs)))
+    print("target: a median share of at least %.2f on each side; worst %.4f" % (TARGET, min(medians)))
+    met = min(medians) >= TARGET and abs(change) <= DIALOG_TARGET
     print("meets the targets" if met else "misses the targets")
     return 0 if met else 1
 

@@ -24,14 +24,6 @@ namespace {
 
 bool g_displayGone = false;
 
-// Longer than the dearest pass that is not a dispatched message: with two
-// dialogs of each kind open and the pointer moving over them, a check that
-// read the display took at most 101 us of processor time, on a processor
-// whose speed swung to 0.72 of its best (bench/pass_cost.py); 200 us holds
-// one at half that speed. Not longer: an interruption costs up to one
-// quantum (none on average), and the count's grain is one quantum a second.
-constexpr uint64_t kPassQuantumNs = 200000;
-
 // The display went away: the session ends (the program saves), and X is
 // never touched again. Xlib must not get control back from here.
 int onDisplayLost(Display*) {
@@ -165,10 +157,13 @@ protected:
 // standard error once a second, for the loop benchmarks, with the cost of
 // the work between two spins (the rest of the pass), so the quantum can be
 // chosen from it: apart for checks that read the display and for those
-// after a message was dispatched. With WEXA_PASS_REPORT=cpu the cost is the
-// thread's processor time, which leaves out time taken by others, at a
-// clock reading's cost; else it is elapsed time. WEXA_PASS_QUANTUM_NS
-// tries another quantum. Without WEXA_PASS_REPORT the plain backend runs.
+// after a message was dispatched (with the presentation of what it drew).
+// With WEXA_PASS_REPORT=cpu the cost is the thread's processor time, which
+// leaves out time taken by others, at a clock reading's cost; else it is
+// elapsed time. Beside them, the quanta that went by without a pass, by
+// where they went (a kind of work, time away in the spin, the report's own
+// writing), and the spin's gaps away. WEXA_PASS_QUANTUM_NS tries another
+// quantum. Without WEXA_PASS_REPORT the plain backend runs.
 class CountingBackend : public DesktopBackend {
 public:
     CountingBackend() {
@@ -184,22 +179,54 @@ public:
         ++passes_;
         sched_yield();
         uint64_t start = cpuCosts_ ? threadNs() : 0;
+        uint64_t last = 0;
+        bool away = false;
         const uint64_t end = spinToQuantumEnd(
-            [&start] {
+            [&] {
                 const uint64_t now = monotonicNs();
                 if (!start) start = now;
+                if (last && now - last > quantumNs_ / 2) {
+                    away = true;
+                    ++awayGaps_;
+                    awayNs_ += now - last;
+                }
+                last = now;
                 return now;
             },
             quantumNs_);
+        const uint64_t boundary = end / quantumNs_ * quantumNs_;
         if (lastEnd_) {
-            Costs& c = g_messageRetrievals != retrievals_ + 1 ? dispatched_
-                       : readDisplay_                         ? display_
-                                                              : plain_;
-            c.add(start - lastEnd_);
+            // Presenting and sending what a message drew is the message's work.
+            const int kind = g_messageRetrievals != retrievals_ + 1 || presented_ ? 2 : readDisplay_ ? 1 : 0;
+            Costs& c = kind == 2 ? dispatched_ : kind == 1 ? display_ : plain_;
+            // The pass that wrote the report is this hook's own cost, not the loop's.
+            if (!reported_) c.add(start - lastEnd_);
+            // The quanta this pass spanned beyond its own: lost to time away
+            // in the spin, else to the work before it.
+            const uint64_t lost = (boundary - lastBoundary_) / quantumNs_ - 1;
+            lost_[away ? 3 : reported_ ? 4 : kind] += lost;
         }
+        lastBoundary_ = boundary;
         lastEnd_ = cpuCosts_ ? threadNs() : end;
         retrievals_ = g_messageRetrievals;
         readDisplay_ = false;
+        presented_ = false;
+        reported_ = false;
+    }
+
+    void windowSurfaceChanged(HWND hwnd) override {
+        presented_ = unsent_ = true;
+        DesktopBackend::windowSurfaceChanged(hwnd);
+    }
+
+    void controlChanged(HWND control) override {
+        presented_ = unsent_ = true;
+        DesktopBackend::controlChanged(control);
+    }
+
+    void windowTextChanged(HWND hwnd) override {
+        presented_ = unsent_ = true;
+        DesktopBackend::windowTextChanged(hwnd);
     }
 
     void poll() override {
@@ -214,8 +241,20 @@ public:
             plain_.report("plain");
             display_.report("display");
             dispatched_.report("dispatched");
+            std::fprintf(stderr,
+                         "wexa-pass-lost plain %llu display %llu dispatched %llu away %llu gaps %llu gap-ns %llu "
+                         "report %llu\n",
+                         static_cast<unsigned long long>(lost_[0]), static_cast<unsigned long long>(lost_[1]),
+                         static_cast<unsigned long long>(lost_[2]), static_cast<unsigned long long>(lost_[3]),
+                         static_cast<unsigned long long>(awayGaps_), static_cast<unsigned long long>(awayNs_),
+                         static_cast<unsigned long long>(lost_[4]));
+            reported_ = true;
         }
         readDisplay_ = !displayGone();
+        // This check sends to the server what a message drew (the title, the
+        // picture's copies), or FLTK draws a window that one made dirty.
+        if (unsent_ || Fl::damage()) presented_ = true;
+        unsent_ = false;
         DesktopBackend::poll();
     }
 
@@ -245,6 +284,11 @@ private:
     uint64_t lastEnd_ = 0;
     uint64_t retrievals_ = 0;
     bool readDisplay_ = false;
+    bool presented_ = false, unsent_ = false;
+    uint64_t lastBoundary_ = 0;
+    bool reported_ = false;
+    uint64_t lost_[5] = {};   // plain, display, dispatched, away, this report
+    uint64_t awayGaps_ = 0, awayNs_ = 0;
     Costs plain_, display_, dispatched_;
 };
 

@@ -111,6 +111,55 @@ TEST(TimeQuantum, TimeAwayIsNotCounted) {
     EXPECT_EQ(passesUntil(1000 * kQ, kQ / 10, 101 * kQ - 100, kQ / 2 - 1000), 1000);
 }
 
+// A load at normal priority that wakes every periodNs at phaseNs and runs
+// busyNs: the loop's clock jumps over each of its spells. Read every 500 ns.
+struct PeriodicLoadClock {
+    uint64_t periodNs, busyNs, phaseNs;
+    uint64_t last = 0;
+    uint64_t operator()() {
+        last += 500;
+        const uint64_t into = (last + periodNs - phaseNs % periodNs) % periodNs;
+        if (into < busyNs) last += busyNs - into;
+        return last;
+    }
+};
+
+TEST(TimeQuantum, APeriodicLoadReadsItsShareAtAnyPhase) {
+    // Loads that wake on timers of common periods: in one second the loop
+    // must count the idle time within half a point, wherever the load's
+    // wake-ups fall against the boundaries. A period that is a multiple of
+    // the quantum would put every wake-up at one phase, and the part of a
+    // quantum lost at each would not average out.
+    const uint64_t q = plat::kPassQuantumNs;
+    struct Case {
+        uint64_t period, busy;
+    } cases[] = {
+        {10000000, 2500000},   // a 10 ms timer, 25 %
+        {10000000, 7500000},
+        {1000000, 300000},     // 1 ms, 30 %
+        {4000000, 1320000},    // the kernel's tick period, 33 %
+        {16666667, 4166667},   // 60 Hz, 25 %
+        {20000000, 10100000},
+    };
+    for (const Case& c : cases) {
+        for (uint64_t phase = 0; phase < q; phase += q / 7) {
+            PeriodicLoadClock clock{c.period, c.busy, phase};
+            clock.last = 1000000000;
+            const uint64_t until = clock.last + 1000000000;
+            int passes = 0;
+            while (clock.last < until) {
+                ++passes;
+                clock.last += 3000;   // the work of a pass
+                plat::spinToQuantumEnd(clock, q);
+            }
+            const double quanta = 1e9 / q;
+            const double idleShare = 1.0 - static_cast<double>(c.busy) / c.period;
+            EXPECT_NEAR(100.0 * passes / quanta, 100.0 * idleShare, 0.5)
+                << "period " << c.period << " ns, busy " << c.busy << " ns, phase " << phase << " ns";
+        }
+    }
+}
+
 TEST(TimeQuantum, TheFirstPassAfterStartUpEndsAtTheClocksNextBoundary) {
     // The monotonic clock is far from 0 at start-up and not on a boundary:
     // the first pass ends at the next multiple of the quantum, not one
