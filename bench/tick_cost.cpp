@@ -35,9 +35,11 @@ void pauseMs(double ms) {
     nanosleep(&ts, nullptr);
 }
 
+// Without the yield: an empty check spins to the end of the loop's time
+// quantum, which is the idle loop's pass, not the tick's work.
 void dispatchWaiting() {
     MSG msg;
-    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE | PM_NOYIELD)) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
