@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -96,6 +95,12 @@ struct Ink {
     uint32_t* words = nullptr;
     uint8_t index = 0;
     uint32_t pixel = 0;
+    void put(size_t at) const {
+        if (indices)
+            indices[at] = index;
+        else
+            words[at] = pixel;
+    }
 };
 
 Ink inkFor(plat::Surface& s, uint32_t pixel) {
@@ -252,11 +257,7 @@ BOOL LineTo(HDC dc, int x, int y) {
         if (m < 0 || m >= minorLimit) continue;
         const int64_t along = majorOrigin + majorStep * i;
         const int64_t px = xMajor ? along : m, py = xMajor ? m : along;
-        const size_t at = static_cast<size_t>(py * width + px);
-        if (ink.indices)
-            ink.indices[at] = ink.index;
-        else
-            ink.words[at] = ink.pixel;
+        ink.put(static_cast<size_t>(py * width + px));
         any = true;
     }
     if (any) {
@@ -303,18 +304,21 @@ namespace {
 void copyIndices(plat::Surface& to, const plat::Surface& from, int64_t x, int64_t y, int64_t srcX,
                  int64_t srcY, int64_t cols, int64_t rows) {
     const bool whole = x == 0 && y == 0 && cols == to.width && rows == to.height;
-    const bool compare = whole && !to.changed;
-    plat::PictureChangeFinder finder(to.width, to.height);
-    for (int64_t r = 0; r < rows; ++r) {
-        const uint8_t* in = &from.indices[static_cast<size_t>((srcY + r) * from.width + srcX)];
-        uint8_t* out = &to.indices[static_cast<size_t>((y + r) * to.width + x)];
-        if (compare) finder.row(static_cast<int>(r), in, out);
-        std::memcpy(out, in, static_cast<size_t>(cols));
-    }
-    if (!compare) {
+    auto copyRows = [&](auto&& compare) {
+        for (int64_t r = 0; r < rows; ++r) {
+            const uint8_t* in = &from.indices[static_cast<size_t>((srcY + r) * from.width + srcX)];
+            uint8_t* out = &to.indices[static_cast<size_t>((y + r) * to.width + x)];
+            compare(static_cast<int>(r), in, out);
+            std::memcpy(out, in, static_cast<size_t>(cols));
+        }
+    };
+    if (!whole || to.changed) {
+        copyRows([](int, const uint8_t*, const uint8_t*) {});
         to.noteChanged();
         return;
     }
+    plat::PictureChangeFinder finder(to.width, to.height);
+    copyRows([&finder](int r, const uint8_t* in, const uint8_t* out) { finder.row(r, in, out); });
     to.changes = finder.result();
     to.changed = to.changes.areaCount > 0;
     to.changesExact = true;
@@ -378,13 +382,8 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
     out.noteChanged();
     for (int64_t r = 0; r < rows; ++r) {
         for (int64_t c = 0; c < cols; ++c) {
-            const uint32_t pixel = block[static_cast<size_t>(r * cols + c)];
-            const size_t at = static_cast<size_t>((outY + r) * out.width + outX + c);
-            const int index = out.indexOf(pixel);
-            if (index >= 0)
-                out.indices[at] = static_cast<uint8_t>(index);
-            else
-                out.words()[at] = pixel;
+            inkFor(out, block[static_cast<size_t>(r * cols + c)])
+                .put(static_cast<size_t>((outY + r) * out.width + outX + c));
         }
     }
     noteDrawn(*d);
@@ -409,12 +408,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
     if (!t.surface || x < 0 || y < 0 || x >= t.surface->width || y >= t.surface->height)
         return kInvalidColor;
     const uint32_t pixel = onTarget(plat::colorToPixel(color), t.mono);
-    const Ink ink = inkFor(*t.surface, pixel);
-    const size_t at = static_cast<size_t>(y) * t.surface->width + x;
-    if (ink.indices)
-        ink.indices[at] = ink.index;
-    else
-        ink.words[at] = ink.pixel;
+    inkFor(*t.surface, pixel).put(static_cast<size_t>(y) * t.surface->width + x);
     t.surface->noteChanged();
     noteDrawn(*d);
     return toColorRef(pixel);

@@ -12,11 +12,14 @@ inline uint64_t msOf(const timespec& ts) {
     return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
 }
 
-inline uint64_t monotonicNs() {
+// Nanoseconds of any of the kernel's clocks.
+inline uint64_t clockNs(clockid_t clock) {
     timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(clock, &ts);
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000 + static_cast<uint64_t>(ts.tv_nsec);
 }
+
+inline uint64_t monotonicNs() { return clockNs(CLOCK_MONOTONIC); }
 
 inline uint64_t monotonicMs() {
     timespec ts;

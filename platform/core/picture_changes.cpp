@@ -52,9 +52,8 @@ uint64_t differingBands(const Pixel* a, const Pixel* b, int w, int band) {
 // difference (xor) is folded to one byte by saturating packs, which keep
 // a word nonzero exactly when either of its bytes was, so byte i of the
 // last pack is nonzero when band i differs. The last band may be short:
-// it is the last 16 bytes, less those of the band before; a loads 16
-// bytes ending at w, which lie in the row (w may be less than 16 when the
-// row goes on to the left of a).
+// it is the 16 bytes ending at w, less those of the band before; they lie
+// in the row (w may be less than 16 when the row goes on to the left of a).
 template <int N>
 uint64_t sixteenBands(const uint8_t* a, const uint8_t* b, int w) {
     auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
@@ -116,17 +115,23 @@ PictureChangeFinder::PictureChangeFinder(int width, int height)
 template <typename Pixel>
 void PictureChangeFinder::row(int y, const Pixel* a, const Pixel* b) {
     if (w_ <= 0 || y < 0 || y >= h_) return;
-    // In place, band by band; the box's edges are searched only outside
-    // the box found so far, so once it is wide a row costs no more.
+    // In place, band by band; the box's edges are searched only in the
+    // row's first and last bands that differ, and there only outside the
+    // box found so far, so once it is wide a row costs no more.
     const uint64_t bands = differingBands(a, b, w_, band_);
     rowBands_[static_cast<size_t>(y)] = bands;
     if (bands) {
         bands_ |= bands;
         top_ = std::min(top_, y);
         bottom_ = std::max(bottom_, y);
-        if (left_ > 0) left_ = std::min(left_, firstDifference(a, b, left_));
-        if (right_ < w_ - 1)
-            right_ = std::max(right_, right_ + 1 + lastDifference(a + right_ + 1, b + right_ + 1, w_ - right_ - 1));
+        const int first = __builtin_ctzll(bands) * band_;
+        if (first < left_) {
+            const int end = std::min(left_, first + band_);
+            left_ = std::min(left_, first + firstDifference(a + first, b + first, end - first));
+        }
+        const int lastBand = (63 - __builtin_clzll(bands)) * band_;
+        const int last = std::max(lastBand, right_ + 1), end = std::min(w_, lastBand + band_);
+        if (last < end) right_ = std::max(right_, last + lastDifference(a + last, b + last, end - last));
     }
     // Turned one column left: columns 1 .. kept - 1 are the old ones moved.
     // Column 0 is compared on its own, since a line graph's leftmost

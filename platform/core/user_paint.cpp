@@ -5,13 +5,14 @@
 namespace plat {
 
 void setInvalid(Window& w, bool invalid) {
-    w.invalid = invalid;
     if (invalid) {
         user().invalidWindows.insert(w.hwnd);
     } else {
         user().invalidWindows.erase(w.hwnd);
     }
 }
+
+bool isInvalid(const Window& w) { return user().invalidWindows.count(w.hwnd) > 0; }
 
 }  // namespace plat
 

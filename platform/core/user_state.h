@@ -44,7 +44,6 @@ struct Window {
     bool minimized = false;
     bool shownOnce = false;
     bool topmost = false;
-    bool invalid = false;
     bool destroying = false;
     int disabled = 0;   // modal boxes open on it
     HMENU menu = 0;
@@ -90,8 +89,8 @@ inline bool keyWithShift(LPARAM lParam) { return (lParam & kKeyShiftBit) != 0; }
 
 struct UserState {
     std::map<HWND, Window> windows;
-    // The windows whose flag invalid is set, so that finding one to paint
-    // costs the same however many windows are open.
+    // The windows that need painting, kept apart so that finding one costs
+    // the same however many windows are open.
     std::set<HWND> invalidWindows;
     std::vector<HWND> zorder;   // top-level windows, highest first
     std::vector<WindowClassRec> classes;
@@ -123,8 +122,9 @@ Window* findWindow(HWND hwnd);
 HWND topLevelOf(HWND hwnd);
 // hwnd is ancestor or lies somewhere below it.
 bool isDescendantOf(HWND hwnd, HWND ancestor);
-// Sets or clears a window's invalid flag (and keeps invalidWindows).
+// Whether a window needs painting; setting it keeps invalidWindows.
 void setInvalid(Window& w, bool invalid);
+bool isInvalid(const Window& w);
 // Visible and so are all its parents.
 bool reallyVisible(const Window& w);
 // Client and window rectangles in screen coordinates, as they are now

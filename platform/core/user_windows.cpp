@@ -673,7 +673,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 
 void UpdateWindow(HWND hwnd) {
     const Window* w = findWindow(hwnd);
-    if (w && w->invalid && reallyVisible(*w)) SendMessage(hwnd, WM_PAINT, 0, 0);
+    if (w && isInvalid(*w) && reallyVisible(*w)) SendMessage(hwnd, WM_PAINT, 0, 0);
 }
 
 // ---- Walking, focus and words ---------------------------------------------

@@ -272,11 +272,7 @@ private:
         }
     };
 
-    static uint64_t threadNs() {
-        timespec ts;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return static_cast<uint64_t>(ts.tv_sec) * 1000000000 + static_cast<uint64_t>(ts.tv_nsec);
-    }
+    static uint64_t threadNs() { return clockNs(CLOCK_THREAD_CPUTIME_ID); }
 
     bool cpuCosts_ = false;
     uint64_t passes_ = 0;
