@@ -3,6 +3,7 @@
 #include "platform/desktop/desktop_present.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace plat {
 namespace desk {
@@ -44,28 +45,44 @@ void ServerPicture::ringRuns(int x, int width, Run run) const {
     if (first < width) run(0, x + first, width - first);
 }
 
-void ServerPicture::putColumns(const Surface& s, const int* columns, int count, int top, int height,
-                               int ringX) {
-    if (count <= 0 || height <= 0) return;
+XImage* ServerPicture::gather(const Surface& s, const int* columns, int first, int count, int top,
+                              int height) {
     words_.resize(static_cast<size_t>(count) * height);
     uint32_t* out = words_.data();
-    for (int y = top; y < top + height; ++y) {
+    const uint32_t* colors = s.colors.data();
+    for (int y = top; y < top + height; ++y, out += count) {
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(s.width);
-        if (s.indexed) {
+        if (!columns && s.indexed) {
+            const uint8_t* in = s.indices.data() + row + first;
+            for (int i = 0; i < count; ++i) out[i] = colors[in[i]];
+        } else if (!columns) {
+            std::memcpy(out, s.pixels.data() + row + first, static_cast<size_t>(count) * sizeof *out);
+        } else if (s.indexed) {
             const uint8_t* in = s.indices.data() + row;
-            const uint32_t* colors = s.colors.data();
-            for (int i = 0; i < count; ++i) *out++ = colors[in[columns[i]]];
+            for (int i = 0; i < count; ++i) out[i] = colors[in[columns[i]]];
         } else {
             const uint32_t* in = s.pixels.data() + row;
-            for (int i = 0; i < count; ++i) *out++ = in[columns[i]];
+            for (int i = 0; i < count; ++i) out[i] = in[columns[i]];
         }
     }
     XImage* image = XCreateImage(fl_display, fl_visual->visual, 24, ZPixmap, 0,
                                  reinterpret_cast<char*>(words_.data()), static_cast<unsigned>(count),
                                  static_cast<unsigned>(height), 32, count * 4);
-    if (!image) return;
     // The words are in this machine's order; Xlib swaps them if the server's differs.
-    image->byte_order = LSBFirst;
+    if (image) image->byte_order = LSBFirst;
+    return image;
+}
+
+void ServerPicture::release(XImage* image) {
+    image->data = nullptr;   // words_'s, not the image's
+    XDestroyImage(image);
+}
+
+void ServerPicture::putColumns(const Surface& s, const int* columns, int count, int top, int height,
+                               int ringX) {
+    if (count <= 0 || height <= 0) return;
+    XImage* image = gather(s, columns, 0, count, top, height);
+    if (!image) return;
     // Ring columns wrap around: at most two requests.
     const int first = std::min(count, width_ - ringX);
     XPutImage(fl_display, ring_, gc_, image, 0, 0, ringX, top, static_cast<unsigned>(first),
@@ -73,8 +90,7 @@ void ServerPicture::putColumns(const Surface& s, const int* columns, int count, 
     if (first < count)
         XPutImage(fl_display, ring_, gc_, image, first, 0, 0, top, static_cast<unsigned>(count - first),
                   static_cast<unsigned>(height));
-    image->data = nullptr;   // words_'s, not the image's
-    XDestroyImage(image);
+    release(image);
 }
 
 void ServerPicture::putAll(const Surface& s) {
@@ -132,16 +148,42 @@ int ServerPicture::update(HWND hwnd, const Surface& s, PixelRect* areas) {
     return c.areaCount;
 }
 
-void ServerPicture::copyTo(Drawable target, const PixelRect& r) {
-    if (!ring_ || !target) return;
+bool ServerPicture::held(PixelRect* r) const {
     // Held to the picture: a window larger than it keeps the rest.
-    const int x = std::max(0, r.x), y = std::max(0, r.y);
-    const int right = std::min(width_, r.x + r.width), bottom = std::min(height_, r.y + r.height);
-    if (x >= right || y >= bottom) return;
-    ringRuns(x, right - x, [&](int ringX, int at, int width) {
-        XCopyArea(fl_display, ring_, target, gc_, ringX, y, static_cast<unsigned>(width),
-                  static_cast<unsigned>(bottom - y), at, y);
+    const int x = std::max(0, r->x), y = std::max(0, r->y);
+    const int right = std::min(width_, r->x + r->width), bottom = std::min(height_, r->y + r->height);
+    if (!ring_ || x >= right || y >= bottom) return false;
+    *r = {x, y, right - x, bottom - y};
+    return true;
+}
+
+void ServerPicture::copyTo(Drawable target, PixelRect r) {
+    if (!target || !held(&r)) return;
+    ringRuns(r.x, r.width, [&](int ringX, int at, int width) {
+        XCopyArea(fl_display, ring_, target, gc_, ringX, r.y, static_cast<unsigned>(width),
+                  static_cast<unsigned>(r.height), at, r.y);
     });
+}
+
+void ServerPicture::show(Drawable target, const Surface& s, const PixelRect* areas, int count) {
+    if (!target) return;
+    // All put or all copied: a tick that needs a copy anyway gains
+    // nothing from a few puts, and the program would pay for them.
+    long pixels = 0;
+    for (int i = 0; i < count; ++i) pixels += static_cast<long>(areas[i].width) * areas[i].height;
+    for (int i = 0; i < count; ++i) {
+        PixelRect r = areas[i];
+        if (!held(&r)) continue;
+        if (pixels > kMostPutPixels) {
+            copyTo(target, r);
+            continue;
+        }
+        XImage* image = gather(s, nullptr, r.x, r.width, r.y, r.height);
+        if (!image) continue;
+        XPutImage(fl_display, target, gc_, image, 0, 0, r.x, r.y, static_cast<unsigned>(r.width),
+                  static_cast<unsigned>(r.height));
+        release(image);
+    }
 }
 
 }  // namespace desk

@@ -1,11 +1,12 @@
 // The gauge's picture kept on the server, in a pixmap used as a ring of
 // columns: a graph that moved one column left only moves the ring's
 // origin, so a tick sends only the rows of the new columns that differ
-// from the old columns whose place they take, and the server copies into
-// the window only the parts that differ from what it showed, from the
-// ring, each in at most two plain (non-overlapping) blocks. What differs
-// comes from the drawing itself (the core compares while it copies), so
-// no copy of the picture is kept or compared here.
+// from the old columns whose place they take. The window gets only the
+// parts that differ from what it showed: put straight from the surface
+// while they are small, else copied from the ring, each in at most two
+// plain (non-overlapping) blocks. What differs comes from the drawing
+// itself (the core compares while it copies), so no copy of the picture
+// is kept or compared here.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,16 @@ public:
     // what it held (all of a new one), and returns how many.
     int update(HWND hwnd, const Surface& s, PixelRect* areas);
     // Copies that part of the picture onto a drawable (a window), in place.
-    void copyTo(Drawable target, const PixelRect& r);
+    void copyTo(Drawable target, PixelRect r);
+    // Brings those parts of a window showing the picture up to date: put
+    // straight from the surface when they are few pixels in all, else
+    // copied from the server's copy. For the few pixels of a usual tick a
+    // put costs the server less than a copy: its rows come warm with the
+    // request, and it touches one drawable, not two. Past the budget (a
+    // band of the picture's height fits) the copy is cheaper for both: it
+    // sends nothing, and the program turns no pixels into words.
+    void show(Drawable target, const Surface& s, const PixelRect* areas, int count);
+    static constexpr long kMostPutPixels = 4096;
     void forget();
 
 private:
@@ -40,6 +50,13 @@ private:
     // The given columns of the surface, rows top to bottom, side by side
     // into the ring from ring column ringX on.
     void putColumns(const Surface& s, const int* columns, int count, int top, int height, int ringX);
+    // The surface's given columns (or, with none given, count columns from
+    // first), rows top to bottom, side by side as the server's words in
+    // words_, wrapped in an image; release() lets it go.
+    XImage* gather(const Surface& s, const int* columns, int first, int count, int top, int height);
+    static void release(XImage* image);
+    // Clips r to the picture; false when nothing of it is left.
+    bool held(PixelRect* r) const;
     void putAll(const Surface& s);
 
     Pixmap ring_ = 0;

@@ -65,7 +65,7 @@ public:
         }
         PixelRect areas[PictureChanges::kMostAreas];
         const int count = picture_.update(hwnd_, *s, areas);
-        for (int i = 0; i < count; ++i) picture_.copyTo(fl_xid(this), areas[i]);
+        picture_.show(fl_xid(this), *s, areas, count);
         // Not flushed here: the next check of the queue (within a
         // millisecond) sends it with the new title, in one write.
     }
