@@ -4,10 +4,11 @@ tick after tick the picture on the screen moves left as a whole."""
 
 import unittest
 
-from wexa_e2e import (BLACK, BusyLoop, GaugeTestCase, client_pixels, wait_for, watched_cpu,
-                      window_picture)
+from wexa_e2e import (BLACK, MARK, BusyLoop, GaugeTestCase, client_pixels, paint_over_and_expose,
+                      wait_for, watched_cpu, window_picture)
 
 NEWEST = 3   # columns at the right edge that are looked at
+REPAINT_TRIES = 10   # a tick falls between two looks a fraction of a second apart
 
 
 def newest_rows(session, window):
@@ -23,7 +24,7 @@ def newest_rows(session, window):
 class LoadOnTheWatchedProcessor(GaugeTestCase):
     def setUp(self):
         self.cpu = watched_cpu()
-        self.start_gauge(cpu=self.cpu)
+        self.start_gauge(cpu=self.cpu, at_default=True)
 
     def trace_in_newest(self, low_half):
         def check():
@@ -45,8 +46,15 @@ class LoadOnTheWatchedProcessor(GaugeTestCase):
                  seen=self.seen())
 
     def test_each_tick_moves_the_picture_left_as_a_whole(self):
+        # At first only the start-up sample's stroke moves: a few small
+        # changes a tick, which reach the window otherwise than large ones.
+        self.next_tick_moves_the_picture()
+        self.shows_what_a_repaint_draws()
         wait_for(self.trace_in_newest(low_half=True), "an idle trace before the load",
                  seen=self.seen())
+        for _ in range(2):
+            self.next_tick_moves_the_picture()
+        self.shows_what_a_repaint_draws()
         # A busy spell gives the picture a shape that must travel intact;
         # then a load that swings between a fifth and four fifths keeps
         # the line inside the picture, rising and falling steeply.
@@ -60,6 +68,32 @@ class LoadOnTheWatchedProcessor(GaugeTestCase):
             wait_for(inside, "the trace inside the picture under a swinging load", seen=self.seen())
             for _ in range(4):
                 self.next_tick_moves_the_picture()
+            self.shows_what_a_repaint_draws()
+
+    def shows_what_a_repaint_draws(self):
+        """What a tick left on the screen is the whole picture: painting the
+        window anew, after something has covered it, changes nothing. Each
+        try starts just after a tick, since the repaint mends what it finds.
+        A try that a tick came into (the picture moved) is made again, a
+        few times: a fault that shifts what is sent looks like such a tick."""
+        def repainted():
+            picture = window_picture(self.session, self.window)
+            return picture if not any(MARK in row for row in picture) else None
+
+        last = window_picture(self.session, self.window)
+        for _ in range(REPAINT_TRIES):
+            before = wait_for(lambda: (lambda p: p if p != last else None)(
+                window_picture(self.session, self.window)), "the next tick on the screen",
+                seen=self.seen())
+            paint_over_and_expose(self.session, self.window)
+            after = last = wait_for(repainted, "the window painted anew", seen=self.seen())
+            if after == before:
+                return
+            w = len(before[0])
+            ticked = all(row_a[x] == row_b[x + 1]
+                         for row_a, row_b in zip(after, before) for x in range(1, w - 3))
+            self.assertTrue(ticked, "a repaint changed the picture a tick had left")
+        self.fail(f"a repaint moved the picture {REPAINT_TRIES} times running")
 
     def next_tick_moves_the_picture(self):
         before = window_picture(self.session, self.window)
@@ -87,6 +121,7 @@ class LoadOnTheWatchedProcessor(GaugeTestCase):
                 (a0, a1), (b0, b1) = runs[x], runs[x + 1]
                 self.assertTrue(b0 <= a1 + 1 and a0 <= b1 + 1,
                                 f"columns {x} and {x + 1}: {runs[x]}, {runs[x + 1]}")
+
 
 if __name__ == "__main__":
     unittest.main()

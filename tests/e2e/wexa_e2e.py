@@ -3,10 +3,13 @@ and looks at it the way a person would: window placement and title,
 screenshots, the window manager's properties, clicks and keys.
 
 Standard library only; the X tools (Xvfb, openbox, xdotool, xprop, xwininfo,
-ImageMagick's import) do the talking to the display.
+ImageMagick's import) do the talking to the display, and libX11 itself
+where no tool does (painting over a window).
 """
 
 import contextlib
+import ctypes
+import ctypes.util
 import os
 import re
 import shutil
@@ -569,6 +572,48 @@ def topmost_black_row(pixels, x, height):
         if pixels[(x, y)] == BLACK:
             return y
     return None
+
+
+# A colour the gauge's palette does not have.
+MARK = (1, 2, 3)
+
+
+def paint_over_and_expose(session, window):
+    """Paints the window over in MARK from another client, as stale pixels
+    would lie there, and tells it its whole area needs painting, as when a
+    window that covered it goes away."""
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    vp, ul, i = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int
+    xlib.XOpenDisplay.restype = vp
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XCreateGC.restype = vp
+    xlib.XCreateGC.argtypes = [vp, ul, ul, vp]
+    xlib.XSetForeground.argtypes = [vp, vp, ul]
+    xlib.XFillRectangle.argtypes = [vp, ul, vp, i, i, ctypes.c_uint, ctypes.c_uint]
+    xlib.XSendEvent.argtypes = [vp, ul, i, ctypes.c_long, vp]
+    xlib.XFreeGC.argtypes = [vp, vp]
+    xlib.XSync.argtypes = [vp, i]
+    xlib.XCloseDisplay.argtypes = [vp]
+    display = xlib.XOpenDisplay(session.display.encode())
+    if not display:
+        raise RuntimeError("cannot open " + session.display)
+    try:
+        _, _, w, h = session.client_geometry(window)
+        gc = xlib.XCreateGC(display, window, 0, None)
+        xlib.XSetForeground(display, gc, (MARK[0] << 16) | (MARK[1] << 8) | MARK[2])
+        xlib.XFillRectangle(display, window, gc, 0, 0, w, h)
+        xlib.XFreeGC(display, gc)
+        # XExposeEvent: type, serial, send_event, display, window, x, y,
+        # width, height, count.
+        class Expose(ctypes.Structure):
+            _fields_ = [("type", i), ("serial", ul), ("send_event", i), ("display", vp),
+                        ("window", ul), ("x", i), ("y", i), ("width", i), ("height", i),
+                        ("count", i), ("pad", ctypes.c_long * 16)]
+        event = Expose(type=12, window=window, x=0, y=0, width=w, height=h, count=0)
+        xlib.XSendEvent(display, window, 0, 1 << 15, ctypes.byref(event))   # ExposureMask
+        xlib.XSync(display, 0)
+    finally:
+        xlib.XCloseDisplay(display)
 
 
 def window_picture(session, window):
