@@ -1,0 +1,177 @@
+"""What the X server spends, once a second, on each way a tick could send
+the same change: the picture's server copy (a ring) and copies from it into
+the window, against puts straight into the window. Each pattern is a
+client of its own on its own Xvfb, several copies of each side by side in
+one run (a copy's figure swings with its server's processor), each client
+a second apart from the others by a share of the second, so their servers
+wake in turn. The window is the gauge's at 255 x 200 (247 x 173 pixels).
+
+Patterns, each with the gauge's title (four names, its window listening
+for property changes) on every fifth second, as a quiet caption changes:
+  ring       a quiet tick sent through the ring: one pixel put into it, and
+             two copies of two rows across the window (split at its end)
+  put        the same change put into the window (and the pixel into the
+             ring, to keep it)
+  ring-tall  a burst crossing: two bands of 16 columns, the window's
+             height, copied from the ring, and the quiet strip
+  put-tall   the same put into the window
+and the second floor of bench/cost.py (one point and a title a second).
+
+    python3 bench/request_cost.py [--copies 5] [--seconds 90]
+"""
+
+import argparse
+import ctypes
+import ctypes.util
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+import benchlib
+
+WIDTH, HEIGHT = 247, 173
+PATTERNS = ["floor", "ring", "put", "ring-tall", "put-tall"]
+
+
+def client(pattern, phase):
+    """Sends the pattern once a second, at phase (0..1) into each second."""
+    x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    vp, ul, i, ui = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_uint
+    x.XOpenDisplay.restype = vp
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultScreen.argtypes = [vp]
+    x.XRootWindow.argtypes = [vp, i]
+    x.XRootWindow.restype = ul
+    x.XDefaultVisual.argtypes = [vp, i]
+    x.XDefaultVisual.restype = vp
+    x.XCreateSimpleWindow.argtypes = [vp, ul, i, i, ui, ui, ui, ul, ul]
+    x.XCreateSimpleWindow.restype = ul
+    x.XSelectInput.argtypes = [vp, ul, ctypes.c_long]
+    x.XMapWindow.argtypes = [vp, ul]
+    x.XCreatePixmap.argtypes = [vp, ul, ui, ui, ui]
+    x.XCreatePixmap.restype = ul
+    x.XCreateGC.argtypes = [vp, ul, ul, vp]
+    x.XCreateGC.restype = vp
+    x.XSetForeground.argtypes = [vp, vp, ul]
+    x.XFillRectangle.argtypes = [vp, ul, vp, i, i, ui, ui]
+    x.XCreateImage.argtypes = [vp, vp, ui, i, i, ctypes.c_char_p, ui, ui, i, i]
+    x.XCreateImage.restype = vp
+    x.XPutImage.argtypes = [vp, ul, vp, vp, i, i, i, i, ui, ui]
+    x.XCopyArea.argtypes = [vp, ul, ul, vp, i, i, ui, ui, i, i]
+    x.XDrawPoint.argtypes = [vp, ul, vp, i, i]
+    x.XStoreName.argtypes = [vp, ul, ctypes.c_char_p]
+    x.XInternAtom.argtypes = [vp, ctypes.c_char_p, i]
+    x.XInternAtom.restype = ul
+    x.XChangeProperty.argtypes = [vp, ul, ul, ul, i, i, ctypes.c_char_p, i]
+    x.XPending.argtypes = [vp]
+    x.XNextEvent.argtypes = [vp, vp]
+    x.XFlush.argtypes = [vp]
+
+    d = x.XOpenDisplay(None)
+    if not d:
+        print("request_cost: cannot open the display", file=sys.stderr)
+        return 1
+    screen = x.XDefaultScreen(d)
+    root = x.XRootWindow(d, screen)
+    win = x.XCreateSimpleWindow(d, root, 4, 23, WIDTH, HEIGHT, 0, 0, 0xA6CAF0)
+    if pattern != "floor":
+        x.XSelectInput(d, win, (1 << 22) | (1 << 17) | (1 << 15))   # property, structure, expose
+    x.XMapWindow(d, win)
+    ring = x.XCreatePixmap(d, root, WIDTH, HEIGHT, 24)
+    gc = x.XCreateGC(d, ring, 0, None)
+    x.XSetForeground(d, gc, 0xA6CAF0)
+    x.XFillRectangle(d, ring, gc, 0, 0, WIDTH, HEIGHT)
+    pixels = ctypes.create_string_buffer(b"\xf0\xca\xa6\x00" * (WIDTH * HEIGHT))
+    image = x.XCreateImage(d, x.XDefaultVisual(d, screen), 24, 2, 0, pixels, WIDTH, HEIGHT, 32, 0)
+    names = [(x.XInternAtom(d, n, 0), x.XInternAtom(d, t, 0)) for n, t in (
+        (b"WM_NAME", b"STRING"), (b"_NET_WM_NAME", b"UTF8_STRING"),
+        (b"WM_ICON_NAME", b"STRING"), (b"_NET_WM_ICON_NAME", b"UTF8_STRING"))]
+    event = ctypes.create_string_buffer(192)
+    x.XFlush(d)
+
+    def strip(n):
+        # The quiet trace's two rows at the bottom, from where the ring's
+        # origin has come to: two copies where the area crosses its end.
+        at = 1 + (n * 7) % (WIDTH - 2)
+        x.XPutImage(d, ring, gc, image, 0, 0, n % WIDTH, HEIGHT - 1, 1, 1)
+        if pattern.startswith("ring"):
+            x.XCopyArea(d, ring, win, gc, at, HEIGHT - 2, WIDTH - at, 2, 0, HEIGHT - 2)
+            x.XCopyArea(d, ring, win, gc, 0, HEIGHT - 2, at, 2, WIDTH - at, HEIGHT - 2)
+        else:
+            x.XPutImage(d, win, gc, image, 0, 0, 0, HEIGHT - 2, WIDTH, 2)
+
+    start = int(time.monotonic()) + 2 + phase
+    n = 0
+    while True:
+        time.sleep(max(0.0, start + n - time.monotonic()))
+        title = ("%dKB VM Free" % (1234567 + n)).encode()
+        if pattern == "floor":
+            x.XDrawPoint(d, win, gc, n % WIDTH, 0)
+            x.XStoreName(d, win, title)
+        else:
+            strip(n)
+            if pattern.endswith("tall"):
+                for band in (n % 7, (n + 3) % 7):
+                    if pattern.startswith("ring"):
+                        x.XCopyArea(d, ring, win, gc, 32 * band, 0, 16, HEIGHT, 32 * band, 0)
+                    else:
+                        x.XPutImage(d, win, gc, image, 0, 0, 32 * band, 0, 16, HEIGHT)
+            if n % 5 == 0:
+                for name, kind in names:
+                    x.XChangeProperty(d, win, name, kind, 8, 0, title, len(title))
+        x.XFlush(d)
+        while x.XPending(d):
+            x.XNextEvent(d, event)
+        n += 1
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--copies", type=int, default=5, help="clients of each pattern")
+    parser.add_argument("--seconds", type=float, default=90.0)
+    parser.add_argument("--client", help=argparse.SUPPRESS)
+    parser.add_argument("--phase", type=float, default=0.0, help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    if args.client:
+        return client(args.client, args.phase)
+
+    print("machine     %s" % benchlib.machine())
+    runs = [p for _ in range(args.copies) for p in PATTERNS]
+    displays, clients = [], []
+    try:
+        for k, pattern in enumerate(runs):
+            display = benchlib.PlainDisplay()
+            displays.append(display)
+            clients.append(subprocess.Popen(
+                [sys.executable, os.path.abspath(__file__), "--client", pattern,
+                 "--phase", "%.3f" % (k / len(runs))], env=display.env))
+        time.sleep(6)   # the windows made and mapped
+        start = [d.cpu_seconds() for d in displays]
+        t0 = time.monotonic()
+        time.sleep(args.seconds)
+        wall = time.monotonic() - t0
+        spent = [d.cpu_seconds() - s for d, s in zip(displays, start)]
+        if any(c.poll() is not None for c in clients):
+            raise RuntimeError("a client ended early")
+    finally:
+        for c in clients:
+            benchlib.stop_process(c)
+        for d in displays:
+            d.stop()
+
+    per = {p: [] for p in PATTERNS}
+    for pattern, seconds in zip(runs, spent):
+        per[pattern].append(seconds * 1e6 / wall)
+    floor = statistics.median(per["floor"])
+    rows = [[p, "%.1f" % statistics.median(v), "%.2f" % (statistics.median(v) / floor),
+             " ".join("%.0f" % u for u in v)] for p, v in per.items()]
+    print("%d copies of each, %.0f s; X server CPU per update" % (args.copies, wall))
+    print()
+    print(benchlib.table(["pattern", "median us", "x floor", "each copy us"], rows))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
