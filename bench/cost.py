@@ -6,7 +6,8 @@ says nothing of a tick's cost; bench/tick_cost measures the tick's work
 in-process instead, on the real desktop backend: the sample, the painting,
 the caption's figure and the presentation. Then callgrind counts its
 instructions for 100 ticks. Beside it, each on its own virtual display,
-xload -update 1, the real gauge and two floors run for the same wall time,
+xload -update 1, the real gauge and two floors run for the same wall time
+(the gauge and the second floor in three copies each, judged on medians),
 and the X server's CPU time per update that each causes is read: once in
 the first minute after start-up, and once the start-up sample (drawn as
 full load, a line the picture's height) has crossed the gauge's picture,
@@ -27,6 +28,7 @@ import argparse
 import os
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import time
@@ -82,36 +84,37 @@ def side_by_side(args, size, client):
     own display, for the same wall time, twice: in the first minute after
     start-up, while the start-up sample (drawn as full load) still crosses
     the gauge's picture, and once it has left it, as the gauge runs for
-    the rest of a session. For each: the wall time and CPU seconds of each
-    program and server."""
-    displays = [benchlib.PlainDisplay(keep_off=[args.cpu, args.xload_cpu]) for _ in range(5)]
+    the rest of a session. The gauge and the second floor run in several
+    copies (a single server's figure swings by more than the target's
+    margin), each gauge on a processor of its own. For each display: the
+    wall time and CPU seconds, in the order of names; and xload's own."""
+    names = ["xload", "bare", "least"] + ["gauge"] * len(args.gauge_cpus) + ["titled"] * len(args.gauge_cpus)
+    keep_off = args.gauge_cpus + [args.xload_cpu]
+    displays = [benchlib.PlainDisplay(keep_off=keep_off) for _ in names]
     progs = []
     geometry = "%dx%d" % client
     try:
-        xload_disp, gauge_disp, bare_disp, least_disp, title_disp = displays
+        by_name = lambda name: [d for n, d in zip(names, displays) if n == name]
         # Not beside the spinning gauge: the switches would slow xload down.
         xload = subprocess.Popen(benchlib.wexa_e2e.taskset(
             [args.xload_cpu], ["xload", "-update", "1", "-geometry", geometry + "+0+0"]),
-            env=xload_disp.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            env=by_name("xload")[0].env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         progs.append(xload)
-        gauge = benchlib.Program(args.wexa, args.cpu, gauge_disp.env,
-                                 settings=benchlib.settings_text(width=size[0], height=size[1]),
-                                 ini_name="wexa.INI")
-        progs.append(gauge)
-        least = subprocess.Popen(benchlib.wexa_e2e.taskset(
-            [args.xload_cpu], [sys.executable, LEAST_UPDATE, "--size", geometry]), env=least_disp.env)
-        progs.append(least)
-        titled = subprocess.Popen(benchlib.wexa_e2e.taskset(
-            [args.xload_cpu], [sys.executable, LEAST_UPDATE, "--size", geometry, "--title"]),
-            env=title_disp.env)
-        progs.append(titled)
+        for cpu, display in zip(args.gauge_cpus, by_name("gauge")):
+            progs.append(benchlib.Program(args.wexa, cpu, display.env,
+                                          settings=benchlib.settings_text(width=size[0], height=size[1]),
+                                          ini_name="wexa.INI"))
+        floors = [("least", []), ("titled", ["--title"])]
+        for name, extra in floors:
+            for display in by_name(name):
+                progs.append(subprocess.Popen(benchlib.wexa_e2e.taskset(
+                    [args.xload_cpu], [sys.executable, LEAST_UPDATE, "--size", geometry] + extra),
+                    env=display.env))
         started = time.monotonic()
         time.sleep(5)   # past start-up
 
         def figures():
-            return [xload_disp.cpu_seconds(), gauge_disp.cpu_seconds(), bare_disp.cpu_seconds(),
-                    least_disp.cpu_seconds(), title_disp.cpu_seconds(),
-                    benchlib.process_cpu_seconds(xload.pid)]
+            return [d.cpu_seconds() for d in displays] + [benchlib.process_cpu_seconds(xload.pid)]
 
         def measure():
             start = figures()
@@ -119,13 +122,20 @@ def side_by_side(args, size, client):
             time.sleep(args.seconds)
             end = figures()
             wall = time.monotonic() - t0
-            if any(p.poll() is not None for p in (xload, gauge.proc, least, titled)):
-                raise RuntimeError("xload, the gauge or least_update ended early")
+            if any((p.proc if isinstance(p, benchlib.Program) else p).poll() is not None for p in progs):
+                raise RuntimeError("xload, a gauge or least_update ended early")
             return wall, [b - a for a, b in zip(start, end)]
         first = measure()
         # A column a second: the start-up sample is gone after the width.
         time.sleep(max(0.0, started + client[0] + 5 - time.monotonic()))
-        return first, measure()
+        steady = measure()
+        # What the gauges showed: a quiet trace costs the server less than one with bursts.
+        for k, display in enumerate(by_name("gauge") if shutil.which("import") else []):
+            subprocess.run(["import", "-window", "root", "-crop",
+                            "%dx%d+0+0" % (size[0] + 10, size[1] + 10), "+repage",
+                            os.path.join(args.shots, "cost-gauge-%dx%d-%d.png" % (size[0], size[1], k))],
+                           env=display.env, check=False)
+        return names, first, steady
     finally:
         for p in progs:
             if isinstance(p, benchlib.Program):
@@ -151,17 +161,17 @@ def one_size(args, size):
                 "valgrind", "--tool=callgrind", "--toggle-collect=*RunTicks*"])
         instructions = cg["callgrind"] / 100.0
 
-    first, steady = side_by_side(args, size, client)
-    first_gauge_x_us = first[1][1] * 1e6 / first[0]
-    wall, (xload_x, gauge_x, bare_x, least_x, title_x, xload_cpu) = steady
-    updates = wall   # one a second each
-    xload_us = xload_cpu * 1e6 / updates
-    xload_x_us = xload_x * 1e6 / updates
-    gauge_x_us = gauge_x * 1e6 / updates
-    bare_x_us = bare_x * 1e6 / updates
-    least_x_us = least_x * 1e6 / updates
-    title_x_us = title_x * 1e6 / updates
+    names, first, steady = side_by_side(args, size, client)
 
+    def per_update(measured, name):
+        wall, seconds = measured
+        return [sec * 1e6 / wall for n, sec in zip(names, seconds) if n == name]   # one update a second
+    gauges, titled = per_update(steady, "gauge"), per_update(steady, "titled")
+    first_gauge_x_us = statistics.median(per_update(first, "gauge"))
+    wall = steady[0]
+    xload_us = steady[1][-1] * 1e6 / wall
+    xload_x_us, bare_x_us, least_x_us = (per_update(steady, n)[0] for n in ("xload", "bare", "least"))
+    gauge_x_us, title_x_us = statistics.median(gauges), statistics.median(titled)
     print()
     print("window      %d x %d client pixels (%d x %d with the frame), caption figure %s"
           % (client[0], client[1], size[0], size[1], tick["caption"].split()[0]))
@@ -177,6 +187,9 @@ def one_size(args, size):
         ["X server with no client (%.0f s)" % wall, "-", "%.1f" % bare_x_us, "-"],
     ]
     print(benchlib.table(["per update", "program CPU us", "X server CPU us", "instructions"], rows))
+    print("(the running gauge and the second floor: medians of %d copies each; the gauges %s us,"
+          " the floors %s us)" % (len(gauges), " ".join("%.0f" % g for g in gauges),
+                                   " ".join("%.0f" % t for t in titled)))
     print()
     ok_program = tick_us <= xload_us
     ok_instructions = instructions is None or instructions <= MAX_INSTRUCTIONS
@@ -207,13 +220,21 @@ def main():
     parser.add_argument("--seconds", type=float, default=60.0,
                         help="wall time of the xload and gauge runs")
     parser.add_argument("--no-callgrind", action="store_true")
+    parser.add_argument("--copies", type=int, default=3,
+                        help="running gauges and second floors, side by side (default 3)")
+    parser.add_argument("--shots", default=".", help="where the gauges' screenshots go")
     args = parser.parse_args()
     if args.xload_cpu is None:
         args.xload_cpu = max(0, args.cpu - 2)
+    # The first gauge on --cpu, the others below it, none on xload's.
+    allowed = sorted(os.sched_getaffinity(0))
+    below = [c for c in reversed(allowed) if c < args.cpu and c != args.xload_cpu]
+    args.gauge_cpus = ([args.cpu] + below)[:max(1, args.copies)]
 
     print("machine     %s" % benchlib.machine())
-    print("processor   %d (busy %.1f %% before the run), xload on %d"
-          % (args.cpu, benchlib.busy_share(args.cpu), args.xload_cpu))
+    print("processor   %d (busy %.1f %% before the run), xload on %d, the running gauges on %s"
+          % (args.cpu, benchlib.busy_share(args.cpu), args.xload_cpu,
+             " ".join(str(c) for c in args.gauge_cpus)))
 
     met = [one_size(args, size) for size in SIZES]
     print()
