@@ -7,7 +7,7 @@ a second apart from the others by a share of the second, so their servers
 wake in turn. The window is the gauge's at 255 x 200 (247 x 173 pixels).
 
 Patterns, each with the gauge's title (four names, its window listening
-for property changes) on every fifth second, as a quiet caption changes:
+for property changes) on every fifth second, as a slow caption changes:
   ring       a quiet tick sent through the ring: one pixel put into it, and
              two copies of two rows across the window (split at its end)
   put        the same change put into the window (and the pixel into the
@@ -15,6 +15,10 @@ for property changes) on every fifth second, as a quiet caption changes:
   ring-tall  a burst crossing: two bands of 16 columns, the window's
              height, copied from the ring, and the quiet strip
   put-tall   the same put into the window
+  put-titled the quiet tick put into the window, with the title every
+             second, as a caption that changes on every tick (free memory
+             in KB mostly does)
+  titled     the gauge's title every second and one point, nothing else
 and the second floor of bench/cost.py (one point and a title a second).
 
     python3 bench/request_cost.py [--copies 5] [--seconds 90]
@@ -32,7 +36,7 @@ import time
 import benchlib
 
 WIDTH, HEIGHT = 247, 173
-PATTERNS = ["floor", "ring", "put", "ring-tall", "put-tall"]
+PATTERNS = ["floor", "ring", "put", "ring-tall", "put-tall", "put-titled", "titled"]
 
 
 def client(pattern, phase):
@@ -110,6 +114,8 @@ def client(pattern, phase):
         if pattern == "floor":
             x.XDrawPoint(d, win, gc, n % WIDTH, 0)
             x.XStoreName(d, win, title)
+        elif pattern == "titled":
+            x.XDrawPoint(d, win, gc, n % WIDTH, 0)
         else:
             strip(n)
             if pattern.endswith("tall"):
@@ -118,9 +124,9 @@ def client(pattern, phase):
                         x.XCopyArea(d, ring, win, gc, 32 * band, 0, 16, HEIGHT, 32 * band, 0)
                     else:
                         x.XPutImage(d, win, gc, image, 0, 0, 32 * band, 0, 16, HEIGHT)
-            if n % 5 == 0:
-                for name, kind in names:
-                    x.XChangeProperty(d, win, name, kind, 8, 0, title, len(title))
+        if pattern != "floor" and (n % 5 == 0 or pattern.endswith("titled")):
+            for name, kind in names:
+                x.XChangeProperty(d, win, name, kind, 8, 0, title, len(title))
         x.XFlush(d)
         while x.XPending(d):
             x.XNextEvent(d, event)
