@@ -9,10 +9,10 @@ libX11 is called directly, so nothing else is drawn or asked for.
 """
 
 import argparse
-import ctypes
-import ctypes.util
 import sys
 import time
+
+import benchlib
 
 
 def main():
@@ -21,26 +21,11 @@ def main():
     parser.add_argument("--size", default="247x173", help="the window's size (default 247x173)")
     args = parser.parse_args()
     width, height = (int(v) for v in args.size.split("x"))
-    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib = benchlib.wexa_e2e.libx11()
     display = xlib.XOpenDisplay(None)
     if not display:
         print("least_update: cannot open the display", file=sys.stderr)
         return 1
-    vp, ul, i = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int
-    xlib.XDefaultScreen.argtypes = [vp]
-    xlib.XRootWindow.argtypes = [vp, i]
-    xlib.XRootWindow.restype = ul
-    xlib.XCreateSimpleWindow.argtypes = [vp, ul, i, i, ctypes.c_uint, ctypes.c_uint,
-                                         ctypes.c_uint, ul, ul]
-    xlib.XCreateSimpleWindow.restype = ul
-    xlib.XMapWindow.argtypes = [vp, ul]
-    xlib.XCreateGC.argtypes = [vp, ul, ul, vp]
-    xlib.XCreateGC.restype = vp
-    xlib.XDrawPoint.argtypes = [vp, ul, vp, i, i]
-    xlib.XFlush.argtypes = [vp]
-    xlib.XStoreName.argtypes = [vp, ul, ctypes.c_char_p]
 
     root = xlib.XRootWindow(display, xlib.XDefaultScreen(display))
     window = xlib.XCreateSimpleWindow(display, root, 0, 0, width, height, 0, 0, 0xFFFFFF)

@@ -26,7 +26,6 @@ and the second floor of bench/cost.py (one point and a title a second).
 
 import argparse
 import ctypes
-import ctypes.util
 import os
 import statistics
 import subprocess
@@ -41,37 +40,7 @@ PATTERNS = ["floor", "ring", "put", "ring-tall", "put-tall", "put-titled", "titl
 
 def client(pattern, phase):
     """Sends the pattern once a second, at phase (0..1) into each second."""
-    x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    vp, ul, i, ui = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_uint
-    x.XOpenDisplay.restype = vp
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XDefaultScreen.argtypes = [vp]
-    x.XRootWindow.argtypes = [vp, i]
-    x.XRootWindow.restype = ul
-    x.XDefaultVisual.argtypes = [vp, i]
-    x.XDefaultVisual.restype = vp
-    x.XCreateSimpleWindow.argtypes = [vp, ul, i, i, ui, ui, ui, ul, ul]
-    x.XCreateSimpleWindow.restype = ul
-    x.XSelectInput.argtypes = [vp, ul, ctypes.c_long]
-    x.XMapWindow.argtypes = [vp, ul]
-    x.XCreatePixmap.argtypes = [vp, ul, ui, ui, ui]
-    x.XCreatePixmap.restype = ul
-    x.XCreateGC.argtypes = [vp, ul, ul, vp]
-    x.XCreateGC.restype = vp
-    x.XSetForeground.argtypes = [vp, vp, ul]
-    x.XFillRectangle.argtypes = [vp, ul, vp, i, i, ui, ui]
-    x.XCreateImage.argtypes = [vp, vp, ui, i, i, ctypes.c_char_p, ui, ui, i, i]
-    x.XCreateImage.restype = vp
-    x.XPutImage.argtypes = [vp, ul, vp, vp, i, i, i, i, ui, ui]
-    x.XCopyArea.argtypes = [vp, ul, ul, vp, i, i, ui, ui, i, i]
-    x.XDrawPoint.argtypes = [vp, ul, vp, i, i]
-    x.XStoreName.argtypes = [vp, ul, ctypes.c_char_p]
-    x.XInternAtom.argtypes = [vp, ctypes.c_char_p, i]
-    x.XInternAtom.restype = ul
-    x.XChangeProperty.argtypes = [vp, ul, ul, ul, i, i, ctypes.c_char_p, i]
-    x.XPending.argtypes = [vp]
-    x.XNextEvent.argtypes = [vp, vp]
-    x.XFlush.argtypes = [vp]
+    x = benchlib.wexa_e2e.libx11()
 
     d = x.XOpenDisplay(None)
     if not d:

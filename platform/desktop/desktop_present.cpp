@@ -78,26 +78,24 @@ void ServerPicture::release(XImage* image) {
     XDestroyImage(image);
 }
 
-void ServerPicture::putColumns(const Surface& s, const int* columns, int count, int top, int height,
-                               int ringX) {
+void ServerPicture::putColumns(const Surface& s, const int* columns, int first, int count, int top,
+                               int height, int ringX) {
     if (count <= 0 || height <= 0) return;
-    XImage* image = gather(s, columns, 0, count, top, height);
+    XImage* image = gather(s, columns, first, count, top, height);
     if (!image) return;
     // Ring columns wrap around: at most two requests.
-    const int first = std::min(count, width_ - ringX);
-    XPutImage(fl_display, ring_, gc_, image, 0, 0, ringX, top, static_cast<unsigned>(first),
+    const int beforeEnd = std::min(count, width_ - ringX);
+    XPutImage(fl_display, ring_, gc_, image, 0, 0, ringX, top, static_cast<unsigned>(beforeEnd),
               static_cast<unsigned>(height));
-    if (first < count)
-        XPutImage(fl_display, ring_, gc_, image, first, 0, 0, top, static_cast<unsigned>(count - first),
-                  static_cast<unsigned>(height));
+    if (beforeEnd < count)
+        XPutImage(fl_display, ring_, gc_, image, beforeEnd, 0, 0, top,
+                  static_cast<unsigned>(count - beforeEnd), static_cast<unsigned>(height));
     release(image);
 }
 
 void ServerPicture::putAll(const Surface& s) {
     origin_ = 0;
-    columns_.resize(static_cast<size_t>(width_));
-    for (int x = 0; x < width_; ++x) columns_[static_cast<size_t>(x)] = x;
-    putColumns(s, columns_.data(), width_, 0, height_, 0);
+    putColumns(s, nullptr, 0, width_, 0, height_, 0);
 }
 
 int ServerPicture::update(HWND hwnd, const Surface& s, PixelRect* areas) {
@@ -135,13 +133,11 @@ int ServerPicture::update(HWND hwnd, const Surface& s, PixelRect* areas) {
     }
     if (both.width) {
         const int columns[2] = {w - 1, 0};
-        putColumns(s, columns, 2, both.y, both.height, (origin_ + w - 1) % w);
+        putColumns(s, columns, 0, 2, both.y, both.height, (origin_ + w - 1) % w);
     } else {
         for (int i = 0; i < c.count; ++i) {
             const PixelRect& r = c.rects[i];
-            columns_.clear();
-            for (int x = r.x; x < r.x + r.width; ++x) columns_.push_back(x);
-            putColumns(s, columns_.data(), r.width, r.y, r.height, (origin_ + r.x) % w);
+            putColumns(s, nullptr, r.x, r.width, r.y, r.height, (origin_ + r.x) % w);
         }
     }
     for (int i = 0; i < c.areaCount; ++i) areas[i] = c.areas[i];

@@ -47,12 +47,13 @@ private:
     // or two runs, as (ring column, picture column, width).
     template <typename Run>
     void ringRuns(int x, int width, Run run) const;
-    // The given columns of the surface, rows top to bottom, side by side
-    // into the ring from ring column ringX on.
-    void putColumns(const Surface& s, const int* columns, int count, int top, int height, int ringX);
     // The surface's given columns (or, with none given, count columns from
-    // first), rows top to bottom, side by side as the server's words in
-    // words_, wrapped in an image; release() lets it go.
+    // first), rows top to bottom, side by side into the ring from ring
+    // column ringX on.
+    void putColumns(const Surface& s, const int* columns, int first, int count, int top, int height,
+                    int ringX);
+    // The same columns as the server's words in words_, wrapped in an
+    // image; release() lets it go.
     XImage* gather(const Surface& s, const int* columns, int first, int count, int top, int height);
     static void release(XImage* image);
     // Clips r to the picture; false when nothing of it is left.
@@ -64,7 +65,6 @@ private:
     int width_ = 0, height_ = 0;
     int origin_ = 0;                // the ring's column of the picture's column 0
     std::vector<uint32_t> words_;   // what one request sends
-    std::vector<int> columns_;
 };
 
 }  // namespace desk

@@ -21,6 +21,15 @@ def newest_rows(session, window):
     return rows, h
 
 
+def moved_left(after, before, d):
+    """Whether after is before moved d columns left (the ticks between two
+    looks); column 0 and the newest columns are drawn anew, the rest only
+    moved."""
+    w = len(before[0])
+    return all(row_a[x] == row_b[x + d]
+               for row_a, row_b in zip(after, before) for x in range(1, w - d - 2))
+
+
 class LoadOnTheWatchedProcessor(GaugeTestCase):
     def setUp(self):
         self.cpu = watched_cpu()
@@ -82,31 +91,27 @@ class LoadOnTheWatchedProcessor(GaugeTestCase):
 
         last = window_picture(self.session, self.window)
         for _ in range(REPAINT_TRIES):
-            before = wait_for(lambda: (lambda p: p if p != last else None)(
-                window_picture(self.session, self.window)), "the next tick on the screen",
-                seen=self.seen())
+            before = self.next_picture(last)
             paint_over_and_expose(self.session, self.window)
             after = last = wait_for(repainted, "the window painted anew", seen=self.seen())
             if after == before:
                 return
-            w = len(before[0])
-            ticked = all(row_a[x] == row_b[x + 1]
-                         for row_a, row_b in zip(after, before) for x in range(1, w - 3))
-            self.assertTrue(ticked, "a repaint changed the picture a tick had left")
+            self.assertTrue(moved_left(after, before, 1),
+                            "a repaint changed the picture a tick had left")
         self.fail(f"a repaint moved the picture {REPAINT_TRIES} times running")
+
+    def next_picture(self, last):
+        """The window's picture once it differs from last: the next tick's."""
+        return wait_for(lambda: (lambda p: p if p != last else None)(
+            window_picture(self.session, self.window)), "the next tick on the screen",
+            seen=self.seen())
 
     def next_tick_moves_the_picture(self):
         before = window_picture(self.session, self.window)
-        after = wait_for(lambda: (lambda p: p if p != before else None)(
-            window_picture(self.session, self.window)), "the next tick on the screen",
-            seen=self.seen())
+        after = self.next_picture(before)
         w = len(before[0])
-        # Moved d columns (the ticks between the two looks); column 0
-        # and the newest columns are drawn anew, the rest only moved.
-        moved = [d for d in range(1, 5)
-                 if all(row_a[x] == row_b[x + d]
-                        for row_a, row_b in zip(after, before) for x in range(1, w - d - 2))]
-        self.assertTrue(moved, "the picture did not move left as a whole")
+        self.assertTrue(any(moved_left(after, before, d) for d in range(1, 5)),
+                        "the picture did not move left as a whole")
         # Only what changed was sent, and nothing stale is left behind:
         # each column holds one unbroken run of the line, and the runs of
         # neighbouring columns meet.

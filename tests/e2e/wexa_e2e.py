@@ -578,22 +578,50 @@ def topmost_black_row(pixels, x, height):
 MARK = (1, 2, 3)
 
 
+def libx11():
+    """libX11 through ctypes, with the signatures of the calls the harness
+    and the benchmarks' plain clients make."""
+    x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    vp, ul, i, ui, s = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_uint, ctypes.c_char_p
+    signatures = {
+        "XOpenDisplay": (vp, [s]),
+        "XCloseDisplay": (i, [vp]),
+        "XDefaultScreen": (i, [vp]),
+        "XRootWindow": (ul, [vp, i]),
+        "XDefaultVisual": (vp, [vp, i]),
+        "XCreateSimpleWindow": (ul, [vp, ul, i, i, ui, ui, ui, ul, ul]),
+        "XSelectInput": (i, [vp, ul, ctypes.c_long]),
+        "XMapWindow": (i, [vp, ul]),
+        "XCreatePixmap": (ul, [vp, ul, ui, ui, ui]),
+        "XCreateGC": (vp, [vp, ul, ul, vp]),
+        "XFreeGC": (i, [vp, vp]),
+        "XSetForeground": (i, [vp, vp, ul]),
+        "XFillRectangle": (i, [vp, ul, vp, i, i, ui, ui]),
+        "XDrawPoint": (i, [vp, ul, vp, i, i]),
+        "XCreateImage": (vp, [vp, vp, ui, i, i, s, ui, ui, i, i]),
+        "XPutImage": (i, [vp, ul, vp, vp, i, i, i, i, ui, ui]),
+        "XCopyArea": (i, [vp, ul, ul, vp, i, i, ui, ui, i, i]),
+        "XStoreName": (i, [vp, ul, s]),
+        "XInternAtom": (ul, [vp, s, i]),
+        "XChangeProperty": (i, [vp, ul, ul, ul, i, i, s, i]),
+        "XSendEvent": (i, [vp, ul, i, ctypes.c_long, vp]),
+        "XPending": (i, [vp]),
+        "XNextEvent": (i, [vp, vp]),
+        "XFlush": (i, [vp]),
+        "XSync": (i, [vp, i]),
+    }
+    for name, (restype, argtypes) in signatures.items():
+        function = getattr(x, name)
+        function.restype, function.argtypes = restype, argtypes
+    return x
+
+
 def paint_over_and_expose(session, window):
     """Paints the window over in MARK from another client, as stale pixels
     would lie there, and tells it its whole area needs painting, as when a
     window that covered it goes away."""
-    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    vp, ul, i = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int
-    xlib.XOpenDisplay.restype = vp
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    xlib.XCreateGC.restype = vp
-    xlib.XCreateGC.argtypes = [vp, ul, ul, vp]
-    xlib.XSetForeground.argtypes = [vp, vp, ul]
-    xlib.XFillRectangle.argtypes = [vp, ul, vp, i, i, ctypes.c_uint, ctypes.c_uint]
-    xlib.XSendEvent.argtypes = [vp, ul, i, ctypes.c_long, vp]
-    xlib.XFreeGC.argtypes = [vp, vp]
-    xlib.XSync.argtypes = [vp, i]
-    xlib.XCloseDisplay.argtypes = [vp]
+    xlib = libx11()
+    i, ul, vp = ctypes.c_int, ctypes.c_ulong, ctypes.c_void_p
     display = xlib.XOpenDisplay(session.display.encode())
     if not display:
         raise RuntimeError("cannot open " + session.display)
