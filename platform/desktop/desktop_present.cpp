@@ -29,9 +29,10 @@ bool ServerPicture::usable() {
 void ServerPicture::forget() {
     if (!displayGone() && fl_display) {
         if (gc_) XFreeGC(fl_display, gc_);
+        if (windowGc_) XFreeGC(fl_display, windowGc_);
         if (ring_) XFreePixmap(fl_display, ring_);
     }
-    gc_ = 0;
+    gc_ = windowGc_ = 0;
     ring_ = 0;
     width_ = height_ = 0;
     origin_ = 0;
@@ -109,6 +110,7 @@ int ServerPicture::update(HWND hwnd, const Surface& s, PixelRect* areas) {
         XGCValues values{};
         values.graphics_exposures = False;
         gc_ = XCreateGC(fl_display, ring_, GCGraphicsExposures, &values);
+        windowGc_ = XCreateGC(fl_display, ring_, GCGraphicsExposures, &values);
         width_ = w;
         height_ = h;
         putAll(s);
@@ -156,7 +158,7 @@ bool ServerPicture::held(PixelRect* r) const {
 void ServerPicture::copyTo(Drawable target, PixelRect r) {
     if (!target || !held(&r)) return;
     ringRuns(r.x, r.width, [&](int ringX, int at, int width) {
-        XCopyArea(fl_display, ring_, target, gc_, ringX, r.y, static_cast<unsigned>(width),
+        XCopyArea(fl_display, ring_, target, windowGc_, ringX, r.y, static_cast<unsigned>(width),
                   static_cast<unsigned>(r.height), at, r.y);
     });
 }
@@ -176,7 +178,7 @@ void ServerPicture::show(Drawable target, const Surface& s, const PixelRect* are
         }
         XImage* image = gather(s, nullptr, r.x, r.width, r.y, r.height);
         if (!image) continue;
-        XPutImage(fl_display, target, gc_, image, 0, 0, r.x, r.y, static_cast<unsigned>(r.width),
+        XPutImage(fl_display, target, windowGc_, image, 0, 0, r.x, r.y, static_cast<unsigned>(r.width),
                   static_cast<unsigned>(r.height));
         release(image);
     }

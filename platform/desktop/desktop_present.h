@@ -61,7 +61,10 @@ private:
     void putAll(const Surface& s);
 
     Pixmap ring_ = 0;
-    GC gc_ = 0;
+    // One for the ring, one for the window: a GC moved to another drawable
+    // is made ready for it anew, which costs the server more than a small
+    // put does.
+    GC gc_ = 0, windowGc_ = 0;
     int width_ = 0, height_ = 0;
     int origin_ = 0;                // the ring's column of the picture's column 0
     std::vector<uint32_t> words_;   // what one request sends

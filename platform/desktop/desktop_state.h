@@ -32,6 +32,9 @@ struct Mirror {
     bool expectMinimized = false;
     int minW = 1, minH = 1, maxW = 0, maxH = 0;   // whole window
     std::string title;
+    // What we listen for on our X window (listening is its X window).
+    Window listening = 0;
+    long eventMask = 0;
 };
 
 std::map<HWND, Mirror>& mirrors();

@@ -264,8 +264,11 @@ void dressNewXWindow(Mirror& m) {
     offerFrameOperations(m, xid);
     showIcon(m, m.shown == ShowState::Minimized);
     XWindowAttributes attrs;
-    if (XGetWindowAttributes(fl_display, xid, &attrs))
-        XSelectInput(fl_display, xid, attrs.your_event_mask | PropertyChangeMask);
+    if (XGetWindowAttributes(fl_display, xid, &attrs)) {
+        m.listening = xid;
+        m.eventMask = attrs.your_event_mask | PropertyChangeMask;
+        XSelectInput(fl_display, xid, m.eventMask);
+    }
     XFlush(fl_display);
 }
 
@@ -542,7 +545,17 @@ void applyTitle(HWND hwnd) {
     coreWindowInfo(hwnd, nullptr, nullptr, &text, nullptr, nullptr);
     // FLTK keeps the pointers, so the text lives in the mirror.
     m->title = text;
+    // Each of the four names would come back to us as a property event,
+    // and the server's write of them costs it more than the names do (the
+    // caption changes on most ticks). We listen only for the window
+    // manager's properties: not while ours change. The three steps go out
+    // in one write, and the server reads and carries out a client's queued
+    // requests in turn, so the window manager's changes are not missed.
+    const Window xid = xidOf(*m);
+    const bool deaf = xid && xid == m->listening && m->fl->shown();
+    if (deaf) XSelectInput(fl_display, xid, m->eventMask & ~PropertyChangeMask);
     m->fl->label(m->title.c_str(), m->title.c_str());
+    if (deaf) XSelectInput(fl_display, xid, m->eventMask);
     // Sent at the next check of the queue, with the picture of the same tick.
 }
 
