@@ -144,6 +144,13 @@ class PlainDisplay:
         stop_process(self.proc)
 
 
+def busy_loop(cpu):
+    """An idle-priority loop that keeps cpu busy, as the gauge's own loop
+    keeps the gauge's processor: a client beside it runs as the gauge does."""
+    code = "import os\nos.sched_setscheduler(0, os.SCHED_IDLE, os.sched_param(0))\nwhile True: pass\n"
+    return subprocess.Popen(wexa_e2e.taskset([cpu], [sys.executable, "-c", code]))
+
+
 def stop_process(proc, timeout=20):
     if proc and proc.poll() is None:
         proc.terminate()

@@ -6,8 +6,9 @@ says nothing of a tick's cost; bench/tick_cost measures the tick's work
 in-process instead, on the real desktop backend: the sample, the painting,
 the caption's figure and the presentation. Then callgrind counts its
 instructions for 100 ticks. Beside it, each on its own virtual display,
-xload -update 1, the real gauge and two floors run for the same wall time
-(the gauge and the second floor in three copies each, judged on medians),
+xload -update 1, the real gauge and three floors run for the same wall
+time (the gauge and the second and third floors in three copies each,
+judged on medians),
 and the X server's CPU time per update that each causes is read: once in
 the first minute after start-up, and once the start-up sample (drawn as
 full load, a line the picture's height) has crossed the gauge's picture,
@@ -15,7 +16,11 @@ as the gauge runs for the rest of a session; the table's other rows and
 the targets are from the second. The floors are bench/least_update.py:
 one point drawn a second (the least any once-a-second client costs), and
 one point and a new title a second (the least a client whose title
-changes, as the gauge's caption does, costs).
+changes, as the gauge's caption does, costs). The second floor runs again
+with its clients on processors that an idle-priority loop keeps busy, as
+the gauge's own loop keeps the gauge's: the same client then costs the
+server more, so this third floor is the one the gauge's requests meet in
+its own conditions.
 
 Targets, at the largest window: the tick's program CPU at most xload's per
 update; at most 150,000 instructions a tick; the running gauge's X server
@@ -80,16 +85,17 @@ def callgrind_total(folder):
 
 
 def side_by_side(args, size, client):
-    """xload, the real gauge, the two floors and a bare server, each on its
+    """xload, the real gauge, the floors and a bare server, each on its
     own display, for the same wall time, twice: in the first minute after
     start-up, while the start-up sample (drawn as full load) still crosses
     the gauge's picture, and once it has left it, as the gauge runs for
-    the rest of a session. The gauge and the second floor run in several
-    copies (a single server's figure swings by more than the target's
+    the rest of a session. The gauge and the second and third floors run
+    in several copies (a single server's figure swings by more than the target's
     margin), each gauge on a processor of its own. For each display: the
     wall time and CPU seconds, in the order of names; and xload's own."""
-    names = ["xload", "bare", "least"] + ["gauge"] * len(args.gauge_cpus) + ["titled"] * len(args.gauge_cpus)
-    keep_off = args.gauge_cpus + [args.xload_cpu]
+    copies = len(args.gauge_cpus)
+    names = ["xload", "bare", "least"] + ["gauge", "titled", "titled-busy"] * copies
+    keep_off = args.gauge_cpus + [args.xload_cpu] + args.busy_cpus
     displays = [benchlib.PlainDisplay(keep_off=keep_off) for _ in names]
     progs = []
     geometry = "%dx%d" % client
@@ -104,11 +110,14 @@ def side_by_side(args, size, client):
             progs.append(benchlib.Program(args.wexa, cpu, display.env,
                                           settings=benchlib.settings_text(width=size[0], height=size[1]),
                                           ini_name="wexa.INI"))
-        floors = [("least", []), ("titled", ["--title"])]
-        for name, extra in floors:
-            for display in by_name(name):
+        for cpu in args.busy_cpus:
+            progs.append(benchlib.busy_loop(cpu))
+        floors = [("least", [], [args.xload_cpu]), ("titled", ["--title"], [args.xload_cpu]),
+                  ("titled-busy", ["--title"], args.busy_cpus)]
+        for name, extra, cpus in floors:
+            for k, display in enumerate(by_name(name)):
                 progs.append(subprocess.Popen(benchlib.wexa_e2e.taskset(
-                    [args.xload_cpu], [sys.executable, LEAST_UPDATE, "--size", geometry] + extra),
+                    [cpus[k % len(cpus)]], [sys.executable, LEAST_UPDATE, "--size", geometry] + extra),
                     env=display.env))
         started = time.monotonic()
         time.sleep(5)   # past start-up
@@ -167,11 +176,13 @@ def one_size(args, size):
         wall, seconds = measured
         return [sec * 1e6 / wall for n, sec in zip(names, seconds) if n == name]   # one update a second
     gauges, titled = per_update(steady, "gauge"), per_update(steady, "titled")
+    busy = per_update(steady, "titled-busy")
     first_gauge_x_us = statistics.median(per_update(first, "gauge"))
     wall = steady[0]
     xload_us = steady[1][-1] * 1e6 / wall
     xload_x_us, bare_x_us, least_x_us = (per_update(steady, n)[0] for n in ("xload", "bare", "least"))
     gauge_x_us, title_x_us = statistics.median(gauges), statistics.median(titled)
+    busy_x_us = statistics.median(busy)
     print()
     print("window      %d x %d client pixels (%d x %d with the frame), caption figure %s"
           % (client[0], client[1], size[0], size[1], tick["caption"].split()[0]))
@@ -184,21 +195,24 @@ def one_size(args, size):
         ["xload -update 1 (%.0f s)" % wall, "%.1f" % xload_us, "%.1f" % xload_x_us, "-"],
         ["one point a second (%.0f s)" % wall, "-", "%.1f" % least_x_us, "-"],
         ["one point and a title a second (%.0f s)" % wall, "-", "%.1f" % title_x_us, "-"],
+        ["the same beside a busy loop (%.0f s)" % wall, "-", "%.1f" % busy_x_us, "-"],
         ["X server with no client (%.0f s)" % wall, "-", "%.1f" % bare_x_us, "-"],
     ]
     print(benchlib.table(["per update", "program CPU us", "X server CPU us", "instructions"], rows))
-    print("(the running gauge and the second floor: medians of %d copies each; the gauges %s us,"
-          " the floors %s us)" % (len(gauges), " ".join("%.0f" % g for g in gauges),
-                                   " ".join("%.0f" % t for t in titled)))
+    print("(the running gauge and the second and third floors: medians of %d copies each; the"
+          " gauges %s us, the second floors %s us, the third %s us)"
+          % (len(gauges), " ".join("%.0f" % g for g in gauges), " ".join("%.0f" % t for t in titled),
+             " ".join("%.0f" % t for t in busy)))
     print()
     ok_program = tick_us <= xload_us
     ok_instructions = instructions is None or instructions <= MAX_INSTRUCTIONS
     ok_server = gauge_x_us <= SERVER_FACTOR * title_x_us
     print("ratios: program %.2f x xload's; X server (running) %.2f x xload's, %.2f x the first floor,"
-          " %.2f x the second floor (%.2f x in the first minute); X server (in-process ticks)"
-          " %.2f x the second floor"
+          " %.2f x the second floor (%.2f x in the first minute), %.2f x the third (beside a busy"
+          " loop, as the gauge); X server (in-process ticks) %.2f x the second floor"
           % (tick_us / xload_us, gauge_x_us / xload_x_us, gauge_x_us / least_x_us,
-             gauge_x_us / title_x_us, first_gauge_x_us / title_x_us, tick_x_us / title_x_us))
+             gauge_x_us / title_x_us, first_gauge_x_us / title_x_us, gauge_x_us / busy_x_us,
+             tick_x_us / title_x_us))
     print("target: program %.1f <= %.1f us (xload's): %s; instructions %s <= %d: %s;"
           " X server %.1f <= %.1f us (1.1 x the second floor): %s"
           % (tick_us, xload_us, "yes" if ok_program else "no",
@@ -230,11 +244,15 @@ def main():
     allowed = sorted(os.sched_getaffinity(0))
     below = [c for c in reversed(allowed) if c < args.cpu and c != args.xload_cpu]
     args.gauge_cpus = ([args.cpu] + below)[:max(1, args.copies)]
+    # The third floor's clients, each beside a busy loop, on the next ones down.
+    rest = [c for c in below if c not in args.gauge_cpus]
+    args.busy_cpus = rest[:len(args.gauge_cpus)] or [args.xload_cpu]
 
     print("machine     %s" % benchlib.machine())
-    print("processor   %d (busy %.1f %% before the run), xload on %d, the running gauges on %s"
+    print("processor   %d (busy %.1f %% before the run), xload on %d, the running gauges on %s,"
+          " the third floor's clients and busy loops on %s"
           % (args.cpu, benchlib.busy_share(args.cpu), args.xload_cpu,
-             " ".join(str(c) for c in args.gauge_cpus)))
+             " ".join(str(c) for c in args.gauge_cpus), " ".join(str(c) for c in args.busy_cpus)))
 
     met = [one_size(args, size) for size in SIZES]
     print()

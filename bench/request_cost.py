@@ -6,20 +6,31 @@ one run (a copy's figure swings with its server's processor), each client
 a second apart from the others by a share of the second, so their servers
 wake in turn. The window is the gauge's at 255 x 200 (247 x 173 pixels).
 
-Patterns, each with the gauge's title (four names, its window listening
-for property changes) on every fifth second, as a slow caption changes:
-  ring       a quiet tick sent through the ring: one pixel put into it, and
-             two copies of two rows across the window (split at its end)
-  put        the same change put into the window (and the pixel into the
-             ring, to keep it)
-  ring-tall  a burst crossing: two bands of 16 columns, the window's
-             height, copied from the ring, and the quiet strip
-  put-tall   the same put into the window
-  put-titled the quiet tick put into the window, with the title every
-             second, as a caption that changes on every tick (free memory
-             in KB mostly does)
-  titled     the gauge's title every second and one point, nothing else
+Every pattern but the floor sends as the gauge does: a GC for the ring and
+one for the window, and the title (four names) with the window not
+listening for property changes while they are set (it listens otherwise,
+as the gauge does for the window manager's). The title goes on every
+fifth second, as a slow caption changes, unless said:
+  ring        a quiet tick sent through the ring: one pixel put into it,
+              and two copies of two rows across the window (split at its
+              end)
+  put         the same change put into the window (and the pixel into the
+              ring, to keep it)
+  put-one-gc  the same with one GC for both (the server readies it anew
+              for each drawable it moves to)
+  ring-tall   a burst crossing: two bands of 16 columns, the window's
+              height, copied from the ring, and the quiet strip
+  put-tall    the same put into the window
+  put-titled  the quiet tick put into the window, with the title every
+              second, as a caption that changes on every tick (free
+              memory in KB mostly does)
+  put-heard   the same, listening while the title is set: four property
+              events come back
+  titled      the title every second and one point, nothing else
 and the second floor of bench/cost.py (one point and a title a second).
+A pattern ending in -busy runs its clients on processors that an
+idle-priority busy loop keeps busy, as the gauge's own loop keeps the
+gauge's (--busy-cpus; no X server runs there).
 
     python3 bench/request_cost.py [--copies 5] [--seconds 90]
 """
@@ -35,11 +46,14 @@ import time
 import benchlib
 
 WIDTH, HEIGHT = 247, 173
-PATTERNS = ["floor", "ring", "put", "ring-tall", "put-tall", "put-titled", "titled"]
+PATTERNS = ["floor", "ring", "put", "put-one-gc", "ring-tall", "put-tall", "put-titled", "put-heard",
+            "titled", "floor-busy", "put-titled-busy"]
 
 
 def client(pattern, phase):
     """Sends the pattern once a second, at phase (0..1) into each second."""
+    if pattern.endswith("-busy"):
+        pattern = pattern[:-len("-busy")]   # the same, where it runs aside
     x = benchlib.wexa_e2e.libx11()
 
     d = x.XOpenDisplay(None)
@@ -49,13 +63,15 @@ def client(pattern, phase):
     screen = x.XDefaultScreen(d)
     root = x.XRootWindow(d, screen)
     win = x.XCreateSimpleWindow(d, root, 4, 23, WIDTH, HEIGHT, 0, 0, 0xA6CAF0)
+    structure, listening = (1 << 17) | (1 << 15), (1 << 22) | (1 << 17) | (1 << 15)
     if pattern != "floor":
-        x.XSelectInput(d, win, (1 << 22) | (1 << 17) | (1 << 15))   # property, structure, expose
+        x.XSelectInput(d, win, listening)   # property changes too
     x.XMapWindow(d, win)
     ring = x.XCreatePixmap(d, root, WIDTH, HEIGHT, 24)
     gc = x.XCreateGC(d, ring, 0, None)
     x.XSetForeground(d, gc, 0xA6CAF0)
     x.XFillRectangle(d, ring, gc, 0, 0, WIDTH, HEIGHT)
+    wgc = gc if pattern == "put-one-gc" else x.XCreateGC(d, ring, 0, None)
     pixels = ctypes.create_string_buffer(b"\xf0\xca\xa6\x00" * (WIDTH * HEIGHT))
     image = x.XCreateImage(d, x.XDefaultVisual(d, screen), 24, 2, 0, pixels, WIDTH, HEIGHT, 32, 0)
     names = [(x.XInternAtom(d, n, 0), x.XInternAtom(d, t, 0)) for n, t in (
@@ -70,10 +86,10 @@ def client(pattern, phase):
         at = 1 + (n * 7) % (WIDTH - 2)
         x.XPutImage(d, ring, gc, image, 0, 0, n % WIDTH, HEIGHT - 1, 1, 1)
         if pattern.startswith("ring"):
-            x.XCopyArea(d, ring, win, gc, at, HEIGHT - 2, WIDTH - at, 2, 0, HEIGHT - 2)
-            x.XCopyArea(d, ring, win, gc, 0, HEIGHT - 2, at, 2, WIDTH - at, HEIGHT - 2)
+            x.XCopyArea(d, ring, win, wgc, at, HEIGHT - 2, WIDTH - at, 2, 0, HEIGHT - 2)
+            x.XCopyArea(d, ring, win, wgc, 0, HEIGHT - 2, at, 2, WIDTH - at, HEIGHT - 2)
         else:
-            x.XPutImage(d, win, gc, image, 0, 0, 0, HEIGHT - 2, WIDTH, 2)
+            x.XPutImage(d, win, wgc, image, 0, 0, 0, HEIGHT - 2, WIDTH, 2)
 
     start = int(time.monotonic()) + 2 + phase
     n = 0
@@ -90,12 +106,16 @@ def client(pattern, phase):
             if pattern.endswith("tall"):
                 for band in (n % 7, (n + 3) % 7):
                     if pattern.startswith("ring"):
-                        x.XCopyArea(d, ring, win, gc, 32 * band, 0, 16, HEIGHT, 32 * band, 0)
+                        x.XCopyArea(d, ring, win, wgc, 32 * band, 0, 16, HEIGHT, 32 * band, 0)
                     else:
-                        x.XPutImage(d, win, gc, image, 0, 0, 32 * band, 0, 16, HEIGHT)
-        if pattern != "floor" and (n % 5 == 0 or pattern.endswith("titled")):
+                        x.XPutImage(d, win, wgc, image, 0, 0, 32 * band, 0, 16, HEIGHT)
+        if pattern != "floor" and (n % 5 == 0 or pattern in ("put-titled", "put-heard", "titled")):
+            if pattern != "put-heard":
+                x.XSelectInput(d, win, structure)
             for name, kind in names:
                 x.XChangeProperty(d, win, name, kind, 8, 0, title, len(title))
+            if pattern != "put-heard":
+                x.XSelectInput(d, win, listening)
         x.XFlush(d)
         while x.XPending(d):
             x.XNextEvent(d, event)
@@ -108,20 +128,33 @@ def main():
     parser.add_argument("--seconds", type=float, default=90.0)
     parser.add_argument("--client", help=argparse.SUPPRESS)
     parser.add_argument("--phase", type=float, default=0.0, help=argparse.SUPPRESS)
+    parser.add_argument("--busy-cpus", help="the -busy patterns' processors (default: the last "
+                        "three allowed)")
     args = parser.parse_args()
     if args.client:
         return client(args.client, args.phase)
 
+    allowed = sorted(os.sched_getaffinity(0))
+    busy = [int(c) for c in args.busy_cpus.split(",")] if args.busy_cpus else allowed[-3:]
     print("machine     %s" % benchlib.machine())
+    print("busy loops  on processors %s" % " ".join(str(c) for c in busy))
     runs = [p for _ in range(args.copies) for p in PATTERNS]
     displays, clients = [], []
     try:
+        for cpu in busy:
+            clients.append(benchlib.busy_loop(cpu))
+        aside = 0
         for k, pattern in enumerate(runs):
-            display = benchlib.PlainDisplay()
+            display = benchlib.PlainDisplay(keep_off=busy)
             displays.append(display)
-            clients.append(subprocess.Popen(
-                [sys.executable, os.path.abspath(__file__), "--client", pattern,
-                 "--phase", "%.3f" % (k / len(runs))], env=display.env))
+            command = [sys.executable, os.path.abspath(__file__), "--client", pattern,
+                       "--phase", "%.3f" % (k / len(runs))]
+            if pattern.endswith("-busy"):
+                command = benchlib.wexa_e2e.taskset([busy[aside % len(busy)]], command)
+                aside += 1
+            else:
+                command = benchlib.wexa_e2e.taskset(display.cpus, command)
+            clients.append(subprocess.Popen(command, env=display.env))
         time.sleep(6)   # the windows made and mapped
         start = [d.cpu_seconds() for d in displays]
         t0 = time.monotonic()

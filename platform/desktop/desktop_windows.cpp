@@ -549,8 +549,8 @@ void applyTitle(HWND hwnd) {
     // and the server's write of them costs it more than the names do (the
     // caption changes on most ticks). We listen only for the window
     // manager's properties: not while ours change. The three steps go out
-    // in one write, and the server reads and carries out a client's queued
-    // requests in turn, so the window manager's changes are not missed.
+    // in one write, whose requests the server carries out together, so a
+    // change by the window manager comes before or after them and is heard.
     const Window xid = xidOf(*m);
     const bool deaf = xid && xid == m->listening && m->fl->shown();
     if (deaf) XSelectInput(fl_display, xid, m->eventMask & ~PropertyChangeMask);
