@@ -90,9 +90,10 @@ def side_by_side(args, size, client):
     start-up, while the start-up sample (drawn as full load) still crosses
     the gauge's picture, and once it has left it, as the gauge runs for
     the rest of a session. The gauge and the second and third floors run
-    in several copies (a single server's figure swings by more than the target's
-    margin), each gauge on a processor of its own. For each display: the
-    wall time and CPU seconds, in the order of names; and xload's own."""
+    in several copies (a single server's figure swings by more than the
+    target's margin), each gauge on a processor of its own. For each
+    display: the wall time and CPU seconds, in the order of names; and
+    xload's own."""
     copies = len(args.gauge_cpus)
     names = ["xload", "bare", "least"] + ["gauge", "titled", "titled-busy"] * copies
     keep_off = args.gauge_cpus + [args.xload_cpu] + args.busy_cpus
