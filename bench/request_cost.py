@@ -53,7 +53,7 @@ PATTERNS = ["floor", "ring", "put", "put-one-gc", "ring-tall", "put-tall", "put-
 def client(pattern, phase):
     """Sends the pattern once a second, at phase (0..1) into each second."""
     if pattern.endswith("-busy"):
-        pattern = pattern[:-len("-busy")]   # the same, where it runs aside
+        pattern = pattern[:-len("-busy")]   # the same client; only where it runs differs
     x = benchlib.wexa_e2e.libx11()
 
     d = x.XOpenDisplay(None)
