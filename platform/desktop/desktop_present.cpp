@@ -169,13 +169,13 @@ void ServerPicture::show(Drawable target, const Surface& s, const PixelRect* are
     // nothing from a few puts, and the program would pay for them.
     long pixels = 0;
     for (int i = 0; i < count; ++i) pixels += static_cast<long>(areas[i].width) * areas[i].height;
+    if (pixels > kMostPutPixels) {
+        for (int i = 0; i < count; ++i) copyTo(target, areas[i]);
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         PixelRect r = areas[i];
         if (!held(&r)) continue;
-        if (pixels > kMostPutPixels) {
-            copyTo(target, r);
-            continue;
-        }
         XImage* image = gather(s, nullptr, r.x, r.width, r.y, r.height);
         if (!image) continue;
         XPutImage(fl_display, target, windowGc_, image, 0, 0, r.x, r.y, static_cast<unsigned>(r.width),

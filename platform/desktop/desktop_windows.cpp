@@ -230,7 +230,23 @@ void writeSizeHints(Mirror& m) {
     if (const Window xid = xidOf(m)) offerFrameOperations(m, xid);
 }
 
-void showIcon(Mirror& m, bool minimized) {
+// Our own properties changed without hearing of it: the window listens
+// for the window manager's, and each change of ours (the caption and the
+// live icon, on most ticks) would come back as an event, whose writing
+// costs the server more than the change. The three steps go out in one
+// write, whose requests the server carries out together, so a change by
+// the window manager comes before or after them and is heard.
+template <typename Change>
+void unheard(Mirror& m, Change change) {
+    const Window xid = xidOf(m);
+    const bool deaf = xid && xid == m.listening;
+    if (deaf) XSelectInput(fl_display, xid, m.eventMask & ~PropertyChangeMask);
+    change();
+    if (deaf) XSelectInput(fl_display, xid, m.eventMask);
+}
+
+// The live picture while minimised, else the program's icon.
+void setIcon(Mirror& m, bool minimized) {
     const Window xid = xidOf(m);
     if (!xid) return;
     if (minimized) {
@@ -246,6 +262,10 @@ void showIcon(Mirror& m, bool minimized) {
     }
     const Picture& icon = programIcon();
     if (icon.width > 0) setNetWmIcon(xid, icon.width, icon.height, icon.pixels.data());
+}
+
+void showIcon(Mirror& m, bool minimized) {
+    unheard(m, [&] { setIcon(m, minimized); });
 }
 
 // What a fresh X window needs: FLTK makes a new one on every show after a
@@ -545,17 +565,7 @@ void applyTitle(HWND hwnd) {
     coreWindowInfo(hwnd, nullptr, nullptr, &text, nullptr, nullptr);
     // FLTK keeps the pointers, so the text lives in the mirror.
     m->title = text;
-    // Each of the four names would come back to us as a property event,
-    // and the server's write of them costs it more than the names do (the
-    // caption changes on most ticks). We listen only for the window
-    // manager's properties: not while ours change. The three steps go out
-    // in one write, whose requests the server carries out together, so a
-    // change by the window manager comes before or after them and is heard.
-    const Window xid = xidOf(*m);
-    const bool deaf = xid && xid == m->listening && m->fl->shown();
-    if (deaf) XSelectInput(fl_display, xid, m->eventMask & ~PropertyChangeMask);
-    m->fl->label(m->title.c_str(), m->title.c_str());
-    if (deaf) XSelectInput(fl_display, xid, m->eventMask);
+    unheard(*m, [&] { m->fl->label(m->title.c_str(), m->title.c_str()); });
     // Sent at the next check of the queue, with the picture of the same tick.
 }
 
