@@ -120,12 +120,12 @@ def float32(x):
 # ---- Processes on a display ----------------------------------------------------
 
 class PlainDisplay:
-    """Xvfb on a free display number, without a window manager, kept off
-    the given processors."""
+    """Xvfb on a free display number, without a window manager, on the
+    given processors (on), else kept off the given ones."""
 
-    def __init__(self, keep_off=(), width=1024, height=768):
+    def __init__(self, keep_off=(), width=1024, height=768, on=None):
         allowed = sorted(os.sched_getaffinity(0))
-        self.cpus = [c for c in allowed if c not in keep_off] or allowed
+        self.cpus = list(on) if on else [c for c in allowed if c not in keep_off] or allowed
         self.proc, self.display = wexa_e2e.start_xvfb(self.cpus, width, height)
         self.env = wexa_e2e.display_env(self.display)
         # taskset execs Xvfb, so the pid is the server's.

@@ -6,25 +6,26 @@ says nothing of a tick's cost; bench/tick_cost measures the tick's work
 in-process instead, on the real desktop backend: the sample, the painting,
 the caption's figure and the presentation. Then callgrind counts its
 instructions for 100 ticks. Beside it, each on its own virtual display,
-xload -update 1, the real gauge and three floors run for the same wall
-time (the gauge and the second and third floors in three copies each,
-judged on medians),
-and the X server's CPU time per update that each causes is read: once in
-the first minute after start-up, and once the start-up sample (drawn as
-full load, a line the picture's height) has crossed the gauge's picture,
-as the gauge runs for the rest of a session; the table's other rows and
-the targets are from the second. The floors are bench/least_update.py:
-one point drawn a second (the least any once-a-second client costs), and
-one point and a new title a second (the least a client whose title
-changes, as the gauge's caption does, costs). The second floor runs again
-with its clients on processors that an idle-priority loop keeps busy, as
-the gauge's own loop keeps the gauge's: the same client then costs the
-server more, so this third floor is the one the gauge's requests meet in
-its own conditions.
+xload -update 1, the real gauge and two floors run for the same wall
+time (the gauge and the second floor in three copies each, judged on
+medians), and the X server's CPU time per update that each causes is
+read: once in the first minute after start-up, and once the start-up
+sample (drawn as full load, a line the picture's height) has crossed the
+gauge's picture, as the gauge runs for the rest of a session; the
+table's other rows and the targets are from the second. The floors are
+bench/least_update.py: one point drawn a second (the least any
+once-a-second client costs), and one point and a new title a second (the
+least a client whose title changes, as the gauge's caption does, costs).
+
+Each client has a processor of its own, as the gauge pins itself to one.
+A server woken from another processor costs more than one woken where its
+client runs, so all of this runs twice: with each server on its client's
+processor ("together", where the scheduler of a desktop wakes it) and
+with the servers on the processors no client has ("apart").
 
 Targets, at the largest window: the tick's program CPU at most xload's per
 update; at most 150,000 instructions a tick; the running gauge's X server
-CPU per update at most 1.1 times the second floor's.
+CPU per update at most 1.1 times the second floor's, in each placement.
 
     python3 bench/cost.py --tick-cost build-bench/bench/tick_cost --wexa build-bench/wexa
 """
@@ -43,6 +44,7 @@ import benchlib
 SERVER_FACTOR = 1.1        # the gauge's X server time over the second floor's
 MAX_INSTRUCTIONS = 150000   # a tick, under callgrind
 SIZES = [(255, 200), (150, 75)]   # the largest window, the default one
+PLACEMENTS = ["together", "apart"]   # each client's server on its processor, or off all clients'
 LEAST_UPDATE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "least_update.py")
 
 
@@ -84,43 +86,50 @@ def callgrind_total(folder):
     raise RuntimeError("no callgrind totals in " + folder)
 
 
-def side_by_side(args, size, client):
+def side_by_side(args, size, client, placement):
     """xload, the real gauge, the floors and a bare server, each on its
     own display, for the same wall time, twice: in the first minute after
     start-up, while the start-up sample (drawn as full load) still crosses
     the gauge's picture, and once it has left it, as the gauge runs for
-    the rest of a session. The gauge and the second and third floors run
-    in several copies (a single server's figure swings by more than the
-    target's margin), each gauge on a processor of its own. For each
-    display: the wall time and CPU seconds, in the order of names; and
-    xload's own."""
-    copies = len(args.gauge_cpus)
-    names = ["xload", "bare", "least"] + ["gauge", "titled", "titled-busy"] * copies
-    keep_off = args.gauge_cpus + [args.xload_cpu] + args.busy_cpus
-    displays = [benchlib.PlainDisplay(keep_off=keep_off) for _ in names]
+    the rest of a session. Every client runs on a processor of its own,
+    as the gauge pins itself to one; its server runs there too
+    ("together", where a desktop's scheduler wakes it) or on the
+    processors no client has ("apart"). A server woken from another
+    processor costs more, so the gauge and the floors are always placed
+    alike. The clients start a share of a second apart, so no two servers
+    wake at once. The gauge and the second floor run in several copies (a
+    single server's figure swings by more than the target's margin). For
+    each display: the wall time and CPU seconds, in the order of names;
+    and xload's own."""
+    plan = ([("xload", args.xload_cpu), ("least", args.least_cpu)]
+            + [p for pair in zip(args.gauge_cpus, args.titled_cpus)
+               for p in (("gauge", pair[0]), ("titled", pair[1]))])
+    client_cpus = [cpu for _, cpu in plan]
+    keep_off = client_cpus + args.keep_off
+    displays = [benchlib.PlainDisplay(keep_off=keep_off)]   # the bare server
+    for _, cpu in plan:
+        on = [cpu] if placement == "together" else None
+        displays.append(benchlib.PlainDisplay(keep_off=keep_off, on=on))
+    names = ["bare"] + [name for name, _ in plan]
     progs = []
     geometry = "%dx%d" % client
     try:
-        by_name = lambda name: [d for n, d in zip(names, displays) if n == name]
-        # Not beside the spinning gauge: the switches would slow xload down.
-        xload = subprocess.Popen(benchlib.wexa_e2e.taskset(
-            [args.xload_cpu], ["xload", "-update", "1", "-geometry", geometry + "+0+0"]),
-            env=by_name("xload")[0].env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        progs.append(xload)
-        for cpu, display in zip(args.gauge_cpus, by_name("gauge")):
-            progs.append(benchlib.Program(args.wexa, cpu, display.env,
-                                          settings=benchlib.settings_text(width=size[0], height=size[1]),
-                                          ini_name="wexa.INI"))
-        for cpu in args.busy_cpus:
-            progs.append(benchlib.busy_loop(cpu))
-        floors = [("least", [], [args.xload_cpu]), ("titled", ["--title"], [args.xload_cpu]),
-                  ("titled-busy", ["--title"], args.busy_cpus)]
-        for name, extra, cpus in floors:
-            for k, display in enumerate(by_name(name)):
-                progs.append(subprocess.Popen(benchlib.wexa_e2e.taskset(
-                    [cpus[k % len(cpus)]], [sys.executable, LEAST_UPDATE, "--size", geometry] + extra),
-                    env=display.env))
         started = time.monotonic()
+        for k, ((name, cpu), display) in enumerate(zip(plan, displays[1:])):
+            time.sleep(max(0.0, started + k / len(plan) - time.monotonic()))
+            if name == "xload":
+                xload = subprocess.Popen(benchlib.wexa_e2e.taskset(
+                    [cpu], ["xload", "-update", "1", "-geometry", geometry + "+0+0"]),
+                    env=display.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                progs.append(xload)
+            elif name == "gauge":
+                progs.append(benchlib.Program(args.wexa, cpu, display.env,
+                                              settings=benchlib.settings_text(width=size[0], height=size[1]),
+                                              ini_name="wexa.INI"))
+            else:
+                extra = ["--title"] if name == "titled" else []
+                progs.append(subprocess.Popen(benchlib.wexa_e2e.taskset(
+                    [cpu], [sys.executable, LEAST_UPDATE, "--size", geometry] + extra), env=display.env))
         time.sleep(5)   # past start-up
 
         def figures():
@@ -140,10 +149,12 @@ def side_by_side(args, size, client):
         time.sleep(max(0.0, started + client[0] + 5 - time.monotonic()))
         steady = measure()
         # What the gauges showed: a quiet trace costs the server less than one with bursts.
-        for k, display in enumerate(by_name("gauge") if shutil.which("import") else []):
+        gauges = [d for n, d in zip(names, displays) if n == "gauge"]
+        for k, display in enumerate(gauges if shutil.which("import") else []):
             subprocess.run(["import", "-window", "root", "-crop",
                             "%dx%d+0+0" % (size[0] + 10, size[1] + 10), "+repage",
-                            os.path.join(args.shots, "cost-gauge-%dx%d-%d.png" % (size[0], size[1], k))],
+                            os.path.join(args.shots, "cost-gauge-%dx%d-%s-%d.png"
+                                         % (size[0], size[1], placement, k))],
                            env=display.env, check=False)
         return names, first, steady
     finally:
@@ -158,7 +169,7 @@ def side_by_side(args, size, client):
 
 def one_size(args, size):
     """The table at one window size; whether its targets are met."""
-    with benchlib.PlainDisplay(keep_off=[args.cpu]) as display:
+    with benchlib.PlainDisplay(keep_off=[args.cpu] + args.keep_off) as display:
         tick = tick_cost(args, display, args.ticks, size)
     tick_us = float(tick["cpu_ns_per_tick"]) / 1000.0
     tick_x_us = tick["x_server_s"] * 1e6 / args.ticks
@@ -166,60 +177,71 @@ def one_size(args, size):
 
     instructions = None
     if not args.no_callgrind and shutil.which("valgrind"):
-        with benchlib.PlainDisplay(keep_off=[args.cpu]) as display:
+        with benchlib.PlainDisplay(keep_off=[args.cpu] + args.keep_off) as display:
             cg = tick_cost(args, display, 100, size, pause=0, wrapper=[
                 "valgrind", "--tool=callgrind", "--toggle-collect=*RunTicks*"])
         instructions = cg["callgrind"] / 100.0
 
-    names, first, steady = side_by_side(args, size, client)
+    runs = {placement: side_by_side(args, size, client, placement) for placement in PLACEMENTS}
 
-    def per_update(measured, name):
-        wall, seconds = measured
+    def per_update(placement, name, when="steady"):
+        names, first, steady = runs[placement]
+        wall, seconds = steady if when == "steady" else first
         return [sec * 1e6 / wall for n, sec in zip(names, seconds) if n == name]   # one update a second
-    gauges, titled = per_update(steady, "gauge"), per_update(steady, "titled")
-    busy = per_update(steady, "titled-busy")
-    first_gauge_x_us = statistics.median(per_update(first, "gauge"))
-    wall = steady[0]
-    xload_us = steady[1][-1] * 1e6 / wall
-    xload_x_us, bare_x_us, least_x_us = (per_update(steady, n)[0] for n in ("xload", "bare", "least"))
-    gauge_x_us, title_x_us = statistics.median(gauges), statistics.median(titled)
-    busy_x_us = statistics.median(busy)
+
+    def median(placement, name, when="steady"):
+        return statistics.median(per_update(placement, name, when))
+
+    def xload_program_us(placement):
+        wall, seconds = runs[placement][2]
+        return seconds[-1] * 1e6 / wall
+    xload_us = statistics.mean(xload_program_us(p) for p in PLACEMENTS)
+    wall = runs[PLACEMENTS[0]][2][0]
+
+    def servers(name, when="steady"):
+        return ["%.1f" % median(p, name, when) for p in PLACEMENTS]
     print()
     print("window      %d x %d client pixels (%d x %d with the frame), caption figure %s"
           % (client[0], client[1], size[0], size[1], tick["caption"].split()[0]))
     print()
     rows = [
-        ["wexa tick, in-process (%d ticks)" % args.ticks, "%.1f" % tick_us, "%.1f" % tick_x_us,
-         "%.0f" % instructions if instructions else "-"],
-        ["wexa running, first minute (%.0f s)" % first[0], "-", "%.1f" % first_gauge_x_us, "-"],
-        ["wexa running, interval 1 s (%.0f s)" % wall, "-", "%.1f" % gauge_x_us, "-"],
-        ["xload -update 1 (%.0f s)" % wall, "%.1f" % xload_us, "%.1f" % xload_x_us, "-"],
-        ["one point a second (%.0f s)" % wall, "-", "%.1f" % least_x_us, "-"],
-        ["one point and a title a second (%.0f s)" % wall, "-", "%.1f" % title_x_us, "-"],
-        ["the same beside a busy loop (%.0f s)" % wall, "-", "%.1f" % busy_x_us, "-"],
-        ["X server with no client (%.0f s)" % wall, "-", "%.1f" % bare_x_us, "-"],
+        ["wexa tick, in-process (%d ticks)" % args.ticks, "%.1f" % tick_us]
+        + ["%.1f" % tick_x_us if p == "apart" else "-" for p in PLACEMENTS]   # its server kept off
+        + ["%.0f" % instructions if instructions else "-"],
+        ["wexa running, first minute (%.0f s)" % runs[PLACEMENTS[0]][1][0], "-"]
+        + servers("gauge", "first") + ["-"],
+        ["wexa running, interval 1 s (%.0f s)" % wall, "-"] + servers("gauge") + ["-"],
+        ["xload -update 1 (%.0f s)" % wall, "%.1f" % xload_us] + servers("xload") + ["-"],
+        ["one point a second (%.0f s)" % wall, "-"] + servers("least") + ["-"],
+        ["one point and a title a second (%.0f s)" % wall, "-"] + servers("titled") + ["-"],
+        ["X server with no client (%.0f s)" % wall, "-"] + servers("bare") + ["-"],
     ]
-    print(benchlib.table(["per update", "program CPU us", "X server CPU us", "instructions"], rows))
-    print("(the running gauge and the second and third floors: medians of %d copies each; the"
-          " gauges %s us, the second floors %s us, the third %s us)"
-          % (len(gauges), " ".join("%.0f" % g for g in gauges), " ".join("%.0f" % t for t in titled),
-             " ".join("%.0f" % t for t in busy)))
+    print(benchlib.table(["per update", "program CPU us"]
+                         + ["X server us, %s" % p for p in PLACEMENTS] + ["instructions"], rows))
+    print("(the running gauge and the second floor: medians of %d copies each; %s)" % (len(args.gauge_cpus), "; ".join(
+              "%s the gauges %s us, the second floors %s us" % (
+                  p, " ".join("%.0f" % g for g in per_update(p, "gauge")),
+                  " ".join("%.0f" % t for t in per_update(p, "titled"))) for p in PLACEMENTS)))
     print()
     ok_program = tick_us <= xload_us
     ok_instructions = instructions is None or instructions <= MAX_INSTRUCTIONS
-    ok_server = gauge_x_us <= SERVER_FACTOR * title_x_us
-    print("ratios: program %.2f x xload's; X server (running) %.2f x xload's, %.2f x the first floor,"
-          " %.2f x the second floor (%.2f x in the first minute), %.2f x the third (beside a busy"
-          " loop, as the gauge); X server (in-process ticks) %.2f x the second floor"
-          % (tick_us / xload_us, gauge_x_us / xload_x_us, gauge_x_us / least_x_us,
-             gauge_x_us / title_x_us, first_gauge_x_us / title_x_us, gauge_x_us / busy_x_us,
-             tick_x_us / title_x_us))
+    print("ratios: program %.2f x xload's (its mean over the runs); X server (in-process ticks) %.2f x"
+          " the second floor apart" % (tick_us / xload_us, tick_x_us / median("apart", "titled")))
+    ok_server = True
+    for p in PLACEMENTS:
+        gauge, titled = median(p, "gauge"), median(p, "titled")
+        ok = gauge <= SERVER_FACTOR * titled
+        ok_server = ok_server and ok
+        print("  %-8s X server (running) %.2f x xload's, %.2f x the first floor, %.2f x the second"
+              " floor (%.2f x in the first minute): %.1f <= %.1f us (1.1 x the second floor): %s"
+              % (p, gauge / median(p, "xload"), gauge / median(p, "least"), gauge / titled,
+                 median(p, "gauge", "first") / titled, gauge, SERVER_FACTOR * titled,
+                 "yes" if ok else "no"))
     print("target: program %.1f <= %.1f us (xload's): %s; instructions %s <= %d: %s;"
-          " X server %.1f <= %.1f us (1.1 x the second floor): %s"
+          " X server at most 1.1 x the second floor in each placement: %s"
           % (tick_us, xload_us, "yes" if ok_program else "no",
              "%.0f" % instructions if instructions else "-", MAX_INSTRUCTIONS,
-             "yes" if ok_instructions else "no", gauge_x_us, SERVER_FACTOR * title_x_us,
-             "yes" if ok_server else "no"))
+             "yes" if ok_instructions else "no", "yes" if ok_server else "no"))
     return ok_program and ok_instructions and ok_server
 
 
@@ -229,7 +251,9 @@ def main():
     parser.add_argument("--wexa", required=True)
     parser.add_argument("--cpu", type=int, default=benchlib.default_cpu())
     parser.add_argument("--xload-cpu", type=int, default=None,
-                        help="xload's processor (default: two below --cpu)")
+                        help="xload's processor (default: the third from --cpu down)")
+    parser.add_argument("--keep-off", type=lambda v: [int(c) for c in v.split(",")], default=[],
+                        help="processors to leave alone, as 3,4")
     parser.add_argument("--ticks", type=int, default=1000)
     parser.add_argument("--pause", type=float, default=10.0, help="ms between ticks")
     parser.add_argument("--seconds", type=float, default=60.0,
@@ -239,21 +263,28 @@ def main():
                         help="running gauges and second floors, side by side (default 3)")
     parser.add_argument("--shots", default=".", help="where the gauges' screenshots go")
     args = parser.parse_args()
+    # A processor for each client: the gauges on --cpu and the next ones
+    # down (then from the top), xload on the third unless told, then the
+    # second floors and the first.
+    allowed = sorted(c for c in os.sched_getaffinity(0) if c not in args.keep_off)
+    order = ([args.cpu] + [c for c in reversed(allowed) if c < args.cpu]
+             + [c for c in reversed(allowed) if c > args.cpu])
+    copies = max(1, args.copies)
+    if len(allowed) < 2 * copies + 3:
+        parser.error("too few processors for %d copies: each client needs its own, and the"
+                     " servers apart at least one more" % copies)
     if args.xload_cpu is None:
-        args.xload_cpu = max(0, args.cpu - 2)
-    # The first gauge on --cpu, the others below it, none on xload's.
-    allowed = sorted(os.sched_getaffinity(0))
-    below = [c for c in reversed(allowed) if c < args.cpu and c != args.xload_cpu]
-    args.gauge_cpus = ([args.cpu] + below)[:max(1, args.copies)]
-    # The third floor's clients, each beside a busy loop, on the next ones down.
-    rest = [c for c in below if c not in args.gauge_cpus]
-    args.busy_cpus = rest[:len(args.gauge_cpus)] or [args.xload_cpu]
+        args.xload_cpu = order[2]
+    order = [c for c in order if c != args.xload_cpu]
+    args.gauge_cpus = order[:copies]
+    args.titled_cpus, args.least_cpu = order[copies:2 * copies], order[2 * copies]
 
     print("machine     %s" % benchlib.machine())
     print("processor   %d (busy %.1f %% before the run), xload on %d, the running gauges on %s,"
-          " the third floor's clients and busy loops on %s"
+          " the second floors on %s, the first on %d"
           % (args.cpu, benchlib.busy_share(args.cpu), args.xload_cpu,
-             " ".join(str(c) for c in args.gauge_cpus), " ".join(str(c) for c in args.busy_cpus)))
+             " ".join(str(c) for c in args.gauge_cpus), " ".join(str(c) for c in args.titled_cpus),
+             args.least_cpu))
 
     met = [one_size(args, size) for size in SIZES]
     print()

@@ -31,9 +31,12 @@ def main():
     window = xlib.XCreateSimpleWindow(display, root, 0, 0, width, height, 0, 0, 0xFFFFFF)
     xlib.XMapWindow(display, window)
     gc = xlib.XCreateGC(display, window, 0, None)
+    # A second after the start each time, not after the last update, so
+    # that clients started apart stay apart.
+    start = time.monotonic()
     n = 0
     while True:
-        time.sleep(1)
+        time.sleep(max(0.0, start + n + 1 - time.monotonic()))
         xlib.XDrawPoint(display, window, gc, n % width, 0)
         if args.title:
             # A figure that changes every second, as free memory does.

@@ -28,9 +28,11 @@ fifth second, as a slow caption changes, unless said:
               events come back
   titled      the title every second and one point, nothing else
 and the second floor of bench/cost.py (one point and a title a second).
-A pattern ending in -busy runs its clients on processors that an
-idle-priority busy loop keeps busy, as the gauge's own loop keeps the
-gauge's (--busy-cpus; no X server runs there).
+A client runs on the processors its server may have, so the server is
+mostly woken where the client runs, unless its pattern ends in -apart or
+-busy: the client then runs on a processor no server has, alone
+(--apart-cpus) or beside an idle-priority busy loop, as the gauge's own
+loop keeps the gauge's (--busy-cpus).
 
     python3 bench/request_cost.py [--copies 5] [--seconds 90]
 """
@@ -47,13 +49,14 @@ import benchlib
 
 WIDTH, HEIGHT = 247, 173
 PATTERNS = ["floor", "ring", "put", "put-one-gc", "ring-tall", "put-tall", "put-titled", "put-heard",
-            "titled", "floor-busy", "put-titled-busy"]
+            "titled", "floor-apart", "floor-busy", "put-titled-busy"]
 
 
 def client(pattern, phase):
     """Sends the pattern once a second, at phase (0..1) into each second."""
-    if pattern.endswith("-busy"):
-        pattern = pattern[:-len("-busy")]   # the same client; only where it runs differs
+    for placed in ("-apart", "-busy"):
+        if pattern.endswith(placed):
+            pattern = pattern[:-len(placed)]   # the same client; only where it runs differs
     x = benchlib.wexa_e2e.libx11()
 
     d = x.XOpenDisplay(None)
@@ -130,28 +133,35 @@ def main():
     parser.add_argument("--phase", type=float, default=0.0, help=argparse.SUPPRESS)
     parser.add_argument("--busy-cpus", help="the -busy patterns' processors (default: the last "
                         "three allowed)")
+    parser.add_argument("--apart-cpus", help="the -apart pattern's processors (default: the three "
+                        "allowed below the busy ones)")
     args = parser.parse_args()
     if args.client:
         return client(args.client, args.phase)
 
     allowed = sorted(os.sched_getaffinity(0))
     busy = [int(c) for c in args.busy_cpus.split(",")] if args.busy_cpus else allowed[-3:]
+    apart = ([int(c) for c in args.apart_cpus.split(",")] if args.apart_cpus
+             else [c for c in allowed if c not in busy][-3:])
     print("machine     %s" % benchlib.machine())
-    print("busy loops  on processors %s" % " ".join(str(c) for c in busy))
+    print("busy loops  on processors %s; apart clients on %s"
+          % (" ".join(str(c) for c in busy), " ".join(str(c) for c in apart)))
     runs = [p for _ in range(args.copies) for p in PATTERNS]
     displays, clients = [], []
     try:
         for cpu in busy:
             clients.append(benchlib.busy_loop(cpu))
-        aside = 0
+        aside = {"-busy": 0, "-apart": 0}
         for k, pattern in enumerate(runs):
-            display = benchlib.PlainDisplay(keep_off=busy)
+            display = benchlib.PlainDisplay(keep_off=busy + apart)
             displays.append(display)
             command = [sys.executable, os.path.abspath(__file__), "--client", pattern,
                        "--phase", "%.3f" % (k / len(runs))]
-            if pattern.endswith("-busy"):
-                command = benchlib.wexa_e2e.taskset([busy[aside % len(busy)]], command)
-                aside += 1
+            placed = next((p for p in aside if pattern.endswith(p)), None)
+            if placed:
+                cpus = busy if placed == "-busy" else apart
+                command = benchlib.wexa_e2e.taskset([cpus[aside[placed] % len(cpus)]], command)
+                aside[placed] += 1
             else:
                 command = benchlib.wexa_e2e.taskset(display.cpus, command)
             clients.append(subprocess.Popen(command, env=display.env))
