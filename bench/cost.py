@@ -251,7 +251,7 @@ def main():
     parser.add_argument("--wexa", required=True)
     parser.add_argument("--cpu", type=int, default=benchlib.default_cpu())
     parser.add_argument("--xload-cpu", type=int, default=None,
-                        help="xload's processor (default: the third from --cpu down)")
+                        help="xload's processor (default: the third of the clients' processors)")
     parser.add_argument("--keep-off", type=lambda v: [int(c) for c in v.split(",")], default=[],
                         help="processors to leave alone, as 3,4")
     parser.add_argument("--ticks", type=int, default=1000)
@@ -270,6 +270,8 @@ def main():
     order = ([args.cpu] + [c for c in reversed(allowed) if c < args.cpu]
              + [c for c in reversed(allowed) if c > args.cpu])
     copies = max(1, args.copies)
+    if args.cpu in args.keep_off:
+        parser.error("--cpu is one of the processors to leave alone")
     if len(allowed) < 2 * copies + 3:
         parser.error("too few processors for %d copies: each client needs its own, and the"
                      " servers apart at least one more" % copies)
