@@ -169,7 +169,9 @@ def side_by_side(args, size, client, placement):
 
 def one_size(args, size):
     """The table at one window size; whether its targets are met."""
-    with benchlib.PlainDisplay(keep_off=[args.cpu] + args.keep_off) as display:
+    # The in-process ticks' server off the gauge's processor, as when apart.
+    tick_server_off = [args.cpu] + args.keep_off
+    with benchlib.PlainDisplay(keep_off=tick_server_off) as display:
         tick = tick_cost(args, display, args.ticks, size)
     tick_us = float(tick["cpu_ns_per_tick"]) / 1000.0
     tick_x_us = tick["x_server_s"] * 1e6 / args.ticks
@@ -177,7 +179,7 @@ def one_size(args, size):
 
     instructions = None
     if not args.no_callgrind and shutil.which("valgrind"):
-        with benchlib.PlainDisplay(keep_off=[args.cpu] + args.keep_off) as display:
+        with benchlib.PlainDisplay(keep_off=tick_server_off) as display:
             cg = tick_cost(args, display, 100, size, pause=0, wrapper=[
                 "valgrind", "--tool=callgrind", "--toggle-collect=*RunTicks*"])
         instructions = cg["callgrind"] / 100.0

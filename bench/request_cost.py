@@ -50,13 +50,18 @@ import benchlib
 WIDTH, HEIGHT = 247, 173
 PATTERNS = ["floor", "ring", "put", "put-one-gc", "ring-tall", "put-tall", "put-titled", "put-heard",
             "titled", "floor-apart", "floor-busy", "put-titled-busy"]
+PLACED = ("-apart", "-busy")   # the same client, on processors no server has
+
+
+def placed(pattern):
+    """The pattern's placement suffix, or "" where its client runs beside
+    its server."""
+    return next((p for p in PLACED if pattern.endswith(p)), "")
 
 
 def client(pattern, phase):
     """Sends the pattern once a second, at phase (0..1) into each second."""
-    for placed in ("-apart", "-busy"):
-        if pattern.endswith(placed):
-            pattern = pattern[:-len(placed)]   # the same client; only where it runs differs
+    pattern = pattern[:len(pattern) - len(placed(pattern))]   # only where it runs differs
     x = benchlib.wexa_e2e.libx11()
 
     d = x.XOpenDisplay(None)
@@ -151,17 +156,18 @@ def main():
     try:
         for cpu in busy:
             clients.append(benchlib.busy_loop(cpu))
-        aside = {"-busy": 0, "-apart": 0}
+        aside = {"-busy": busy, "-apart": apart}
+        taken = {suffix: 0 for suffix in aside}
         for k, pattern in enumerate(runs):
             display = benchlib.PlainDisplay(keep_off=busy + apart)
             displays.append(display)
             command = [sys.executable, os.path.abspath(__file__), "--client", pattern,
                        "--phase", "%.3f" % (k / len(runs))]
-            placed = next((p for p in aside if pattern.endswith(p)), None)
-            if placed:
-                cpus = busy if placed == "-busy" else apart
-                command = benchlib.wexa_e2e.taskset([cpus[aside[placed] % len(cpus)]], command)
-                aside[placed] += 1
+            suffix = placed(pattern)
+            if suffix:
+                cpus = aside[suffix]
+                command = benchlib.wexa_e2e.taskset([cpus[taken[suffix] % len(cpus)]], command)
+                taken[suffix] += 1
             else:
                 command = benchlib.wexa_e2e.taskset(display.cpus, command)
             clients.append(subprocess.Popen(command, env=display.env))
