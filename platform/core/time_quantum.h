@@ -7,11 +7,14 @@
 // account of it: it stops while another task runs, so an interruption of any
 // length costs the count exactly its length, wherever it falls. The kernel
 // charges an interrupt, and a host's exit it does not see, to the task it
-// interrupts; a stop of the monotonic clock in the spin through which the
-// processor-time clock ran on is such a stretch, and one longer than
+// interrupts: a stop of the monotonic clock in the check in which no other
+// task ran and the processor-time clock ran on for longer than
 // kChargedStopNs is taken off the time given. The boundaries are multiples
-// of the quantum on that given time, so a pass's own work is counted as
-// given, and only a pass that outlasts a quantum loses one.
+// of the quantum on that given time. All the time given in the check counts:
+// where more than one boundary passed in it (the kernel switching the
+// program in and out under a load that leaves it no time to run), the next
+// checks end at once, one a boundary. A pass's own work counts only up to
+// the next boundary, so a pass that outlasts a quantum loses the rest.
 #pragma once
 
 #include <cstdint>
@@ -31,15 +34,15 @@ constexpr uint64_t kPassQuantumNs = 206827;
 // Two readings of the monotonic clock further apart than this: the loop
 // stopped in between (a spin's readings are tens of nanoseconds apart, and
 // a switch to another task and back costs several microseconds). One it
-// misses still costs its length: the next pass starts from the
+// misses still costs its length: the next check starts from the
 // processor-time clock.
 constexpr uint64_t kStopNs = 1000;
 
-// A stop charged to the program for longer than this was not the loop's:
-// an interrupt's long work or the host's. Shorter ones are left charged, as
-// the kernel charges them to every task: at idle on a virtual machine the
-// host's and the timer's exits are 2 to 20 us, about 1,300 a second, and the
-// program's own part of a switch to another task 5 to 10 us.
+// A stop charged to the program for longer than this, with no other task
+// in it, was not the loop's: an interrupt's long work or the host's.
+// Shorter ones are left charged, as the kernel charges them to every task:
+// at idle on a virtual machine the host's and the timer's exits are 2 to
+// 20 us, about 1,300 a second.
 constexpr uint64_t kChargedStopNs = 50000;
 
 // The first boundary strictly after nowNs.
@@ -47,13 +50,19 @@ constexpr uint64_t quantumEnd(uint64_t nowNs, uint64_t quantumNs) {
     return (nowNs / quantumNs + 1) * quantumNs;
 }
 
-// What the spin keeps from one pass to the next.
+// What the check keeps from one pass to the next.
 struct GivenTime {
     uint64_t takenNs = 0;   // charged to the program in long stops, not given
-    uint64_t endNs = 0;     // the boundary the last pass ended at
+    uint64_t endNs = 0;     // the boundary the last check ended at
+    uint64_t owed = 0;      // boundaries passed in checks that ended none yet
     uint64_t stops = 0, stopNs = 0;        // every stop, and its length
     uint64_t charged = 0, chargedNs = 0;   // the stops taken off
 };
+
+// A reading of the processor-time clock (a system call) that took longer
+// than this had a stop in it: the kernel switches the program out on the way
+// back from a call, after the clock was read.
+constexpr uint64_t kSlowReadNs = 5 * kStopNs;
 
 // Spins (never sleeps, never blocks) until the time given reaches the next
 // boundary, and returns the time given then. monoNs reads the monotonic
@@ -61,43 +70,53 @@ struct GivenTime {
 // dearer processor-time clock is read at the start and after each stop,
 // between two readings of the monotonic clock, and stands for the middle of
 // them; the time given in between is the monotonic clock's advance. The
-// next boundary is never one a pass ended at already, since that advance
+// next boundary is never one a check ended at already, since that advance
 // may overstate what the processor-time clock then reads (a stop too short
 // to see).
 template <typename Mono, typename Cpu>
 uint64_t spinToQuantumEnd(Mono&& monoNs, Cpu&& cpuNs, GivenTime& t, uint64_t quantumNs) {
-    uint64_t before = monoNs();
-    uint64_t cpu = cpuNs();
-    uint64_t last = monoNs();
-    uint64_t at = before + (last - before) / 2;   // the processor-time reading's moment
+    uint64_t cpu = 0, at = 0, last = 0;
+    // Reads the processor-time clock after a reading of the monotonic one:
+    // its moment, and the last reading of the spin; a slow one stands at its
+    // start, so the spin sees the stop in it at its next reading.
+    auto readCpu = [&](uint64_t before) {
+        cpu = cpuNs();
+        const uint64_t after = monoNs();
+        const bool slow = after - before > kSlowReadNs;
+        at = slow ? before : before + (after - before) / 2;
+        last = slow ? before : after;
+    };
+    readCpu(monoNs());
     uint64_t given = cpu - t.takenNs;
+    if (t.owed) {
+        --t.owed;
+        t.endNs += quantumNs;
+        return given;
+    }
     uint64_t end = quantumEnd(given, quantumNs);
     if (end <= t.endNs) end = t.endNs + quantumNs;
     for (;;) {
         const uint64_t now = monoNs();
         if (now - last > kStopNs) {
-            const uint64_t c = cpuNs();
-            const uint64_t after = monoNs();
-            const uint64_t cAt = now + (after - now) / 2;
+            const uint64_t stopNs = now - last, cpuBefore = cpu, ranBefore = last - at;
+            readCpu(now);
             // The processor time beyond what the loop ran on either side of the stop.
-            const uint64_t ran = (last - at) + (cAt - now);
-            const uint64_t charged = c - cpu > ran ? c - cpu - ran : 0;
+            const uint64_t ran = ranBefore + (at - now);
+            const uint64_t charged = cpu - cpuBefore > ran ? cpu - cpuBefore - ran : 0;
             ++t.stops;
-            t.stopNs += now - last;
-            if (charged > kChargedStopNs) {
+            t.stopNs += stopNs;
+            if (charged > kChargedStopNs && charged + kStopNs >= stopNs) {
                 t.takenNs += charged;
                 ++t.charged;
                 t.chargedNs += charged;
             }
-            cpu = c;
-            at = cAt;
-            last = after;
-            given = cpu - t.takenNs + (after - at);
+            given = cpu - t.takenNs + (last - at);
         } else {
             last = now;
             given = cpu - t.takenNs + (now - at);
         }
         if (given >= end) {
+            t.owed = (given - end) / quantumNs;
             t.endNs = end;
             return given;
         }

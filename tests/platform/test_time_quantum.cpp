@@ -20,11 +20,16 @@ const uint64_t kQ = plat::kPassQuantumNs;
 // on the monotonic clock: another task (the loop's processor-time clock
 // stops), or an interrupt or the host (the kernel charges it to the loop,
 // whose processor-time clock runs on).
-// Costs: whether the count should lose it.
+// Costs: whether the count should lose it. A switch to another task and
+// back also costs the loop switchNs of its own, charged to it. One that
+// waits for a reading of the processor-time clock comes on the way back
+// from that system call, after the clock was read.
 struct Interruption {
     uint64_t atNs, lengthNs;
     bool charged = false;
     bool costs = true;
+    uint64_t switchNs = 0;
+    bool waitsForCpuReading = false;
 };
 
 // One processor: the monotonic clock and the loop's processor-time clock,
@@ -43,17 +48,19 @@ struct Processor {
     size_t next = 0;
     uint64_t takenNs = 0;   // the time taken from the loop that the count should lose
     int spinning = 0;   // monotonic readings in a row
+    bool leavingCpuReading = false;
 
     // The loop runs for ns of its own time.
     void run(uint64_t ns) {
-        while (next < plan.size() && plan[next].atNs < mono + ns && (spinning >= 2 || !plan[next].charged)) {
+        while (next < plan.size() && plan[next].atNs < mono + ns &&
+               (plan[next].waitsForCpuReading ? leavingCpuReading : spinning >= 2 || !plan[next].charged)) {
             const Interruption& i = plan[next++];
             const uint64_t before = i.atNs > mono ? i.atNs - mono : 0;
             mono += before;
             cpu += before;
             ns -= before;
-            mono += i.lengthNs;
-            if (i.charged) cpu += i.lengthNs;
+            mono += i.lengthNs + i.switchNs;
+            cpu += i.charged ? i.lengthNs : i.switchNs;
             if (i.costs) takenNs += i.lengthNs;
         }
         mono += ns;
@@ -68,7 +75,9 @@ struct Processor {
         spinning = 0;
         run(cpuReadNs / 2);
         const uint64_t reading = cpu;
+        leavingCpuReading = true;
         run(cpuReadNs - cpuReadNs / 2);
+        leavingCpuReading = false;
         return reading;
     }
 
@@ -220,6 +229,60 @@ TEST(TimeQuantum, AChargedStopCostsItsLengthOnlyWhenLong) {
             EXPECT_NEAR(r.passes, quantaGiven(r), 1.0)
                 << c.length << " ns every " << c.period << " ns at phase " << phase;
         }
+    }
+}
+
+TEST(TimeQuantum, AChargedStopOnTheWayBackFromReadingTheClockCostsItsLength) {
+    // The host takes three quanta as the loop comes back from reading its
+    // processor-time clock, after the clock was read: the loop must see the
+    // stop as one, and not take the slow reading for time it spun.
+    Processor p;
+    for (uint64_t at = p.mono + kSecond / 4; at < p.mono + 2 * kSecond; at += kSecond / 4) {
+        Interruption host{at, 3 * kQ + 11, true};
+        host.waitsForCpuReading = true;
+        p.plan.push_back(host);
+    }
+    const Count r = passesFor(p, kSecond);
+    EXPECT_GE(r.takenNs, 3 * (3 * kQ));
+    EXPECT_NEAR(r.passes, quantaGiven(r), 1.0);
+}
+
+TEST(TimeQuantum, AChargedStopWithAnotherTaskInItStaysCharged) {
+    // Charged time beside another task's is the program's part of the
+    // switches, however long: the stop is not an interrupt's or the host's.
+    Processor p;
+    for (uint64_t at = p.mono + 999; at < p.mono + 2 * kSecond; at += 1000 * kUs) {
+        p.plan.push_back({at, 60 * kUs, true, false});
+        p.plan.push_back({at + 60 * kUs, 200 * kUs, false, true});
+    }
+    const Count r = passesFor(p, kSecond);
+    EXPECT_NEAR(static_cast<double>(r.takenNs) / kSecond, 0.2, 0.01);
+    EXPECT_NEAR(r.passes, quantaGiven(r), 1.0);
+}
+
+TEST(TimeQuantum, ALoadThatLeavesNoTimeToRunCountsTheSwitchesCharged) {
+    // Bursts whose gaps are only as long as a switch in and out: the loop is
+    // charged the switches and runs between them hardly (a reading) or not
+    // at all, so the time given passes in stops, in the second case many
+    // quanta in one. It counts all the same, as it does where the loop gets
+    // to spin between the switches.
+    struct Case {
+        const char* what;
+        uint64_t gap;
+        bool inCpuReading;
+    } cases[] = {
+        {"a reading between", 100, false},
+        {"nothing between", 0, false},
+        {"nothing between, from a reading of the processor-time clock on", 0, true},
+    };
+    for (const Case& c : cases) {
+        Processor p;
+        const uint64_t from = p.mono + kSecond / 4;
+        for (uint64_t at = from; at < from + 300 * kQ; at += 10 * kUs + c.gap)
+            p.plan.push_back({at, 8 * kUs, false, true, 2 * kUs, c.inCpuReading && at == from});
+        const Count r = passesFor(p, kSecond);
+        EXPECT_NEAR(static_cast<double>(r.takenNs) / kSecond, 0.8 * 300 * kQ / kSecond, 0.01) << c.what;
+        EXPECT_NEAR(r.passes, quantaGiven(r), 1.0) << c.what;
     }
 }
 
