@@ -302,15 +302,16 @@ def pass_costs(text, report):
 
 
 LOST_REPORT = re.compile(r"^wexa-pass-lost plain (\d+) display (\d+) dispatched (\d+) report (\d+) "
-                         r"stops (\d+) stop-ns (\d+) charged (\d+) charged-ns (\d+) given-ns (\d+)$", re.M)
-LOST_KINDS = ("plain", "display", "dispatched", "report")
+                         r"spanned (\d+) stops (\d+) stop-ns (\d+) charged (\d+) charged-ns (\d+) given-ns (\d+)$", re.M)
+LOST_KINDS = ("plain", "display", "dispatched", "report", "spanned")
 LOST_FIELDS = LOST_KINDS + ("stops", "stop_ns", "charged", "charged_ns", "given_ns")
 
 
 def lost_quanta(text, report):
     """What follows a report, counted from the start: {kind: quanta given
-    that ended no pass} for the work of each kind of pass and for the
-    report's own writing; the spin's stops (others had the processor), as
+    that ended no pass} for the work of each kind of pass, for the
+    report's own writing and for stops in the check that passed them
+    ("spanned"); the check's stops (others had the processor), as
     "stops" and "stop_ns"; the stops charged to the gauge that were taken
     off the time given, as "charged" and "charged_ns"; and the time given,
     "given_ns"."""

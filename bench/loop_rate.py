@@ -80,8 +80,8 @@ def main():
                          ["lost: %s" % k for k in benchlib.LOST_KINDS] +
                          ["stops/s", "stopped ms/s", "charged ms/s", "given s/s"], rows))
     print("(lost: quanta given a second that ended no pass, to the work of a plain check, of "
-          "one that read the display, of one after a dispatched message, or to writing the "
-          "report itself; stops: the spin's stops a second and their length; charged: the "
+          "one that read the display, of one after a dispatched message, to writing the "
+          "report itself, or to a stop in the check that passed them; stops: the spin's stops a second and their length; charged: the "
           "stops charged to the gauge that were taken off the time given; given: the time "
           "given a second)")
     print()

@@ -10,11 +10,12 @@
 // interrupts: a stop of the monotonic clock in the check in which no other
 // task ran and the processor-time clock ran on for longer than
 // kChargedStopNs is taken off the time given. The boundaries are multiples
-// of the quantum on that given time. All the time given in the check counts:
-// where more than one boundary passed in it (the kernel switching the
-// program in and out under a load that leaves it no time to run), the next
-// checks end at once, one a boundary. A pass's own work counts only up to
-// the next boundary, so a pass that outlasts a quantum loses the rest.
+// of the quantum on that given time, and a check ends at the first one it
+// reaches: time given counts up to the next boundary the loop gets to spin
+// to. A pass's own work that outlasts a quantum, or a stop in which the
+// kernel charged the program more than a quantum for switching it in and
+// out without letting it run (a load whose gaps are shorter than a switch),
+// costs the quanta it spans: no idle task could have used them.
 #pragma once
 
 #include <cstdint>
@@ -54,9 +55,9 @@ constexpr uint64_t quantumEnd(uint64_t nowNs, uint64_t quantumNs) {
 struct GivenTime {
     uint64_t takenNs = 0;   // charged to the program in long stops, not given
     uint64_t endNs = 0;     // the boundary the last check ended at
-    uint64_t owed = 0;      // boundaries passed in checks that ended none yet
     uint64_t stops = 0, stopNs = 0;        // every stop, and its length
     uint64_t charged = 0, chargedNs = 0;   // the stops taken off
+    uint64_t spanned = 0;   // boundaries a stop passed beyond a check's end
 };
 
 // A reading of the processor-time clock (a system call) that took longer
@@ -88,11 +89,6 @@ uint64_t spinToQuantumEnd(Mono&& monoNs, Cpu&& cpuNs, GivenTime& t, uint64_t qua
     };
     readCpu(monoNs());
     uint64_t given = cpu - t.takenNs;
-    if (t.owed) {
-        --t.owed;
-        t.endNs += quantumNs;
-        return given;
-    }
     uint64_t end = quantumEnd(given, quantumNs);
     if (end <= t.endNs) end = t.endNs + quantumNs;
     for (;;) {
@@ -116,7 +112,7 @@ uint64_t spinToQuantumEnd(Mono&& monoNs, Cpu&& cpuNs, GivenTime& t, uint64_t qua
             given = cpu - t.takenNs + (now - at);
         }
         if (given >= end) {
-            t.owed = (given - end) / quantumNs;
+            t.spanned += (given - end) / quantumNs;
             t.endNs = end;
             return given;
         }

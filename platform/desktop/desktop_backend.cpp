@@ -164,10 +164,10 @@ protected:
 // after a message was dispatched (with the presentation of what it drew).
 // With WEXA_PASS_REPORT=cpu the cost is the thread's processor time, which
 // leaves out time taken by others; else it is elapsed time. Beside them,
-// the quanta given that ended no pass, by the work that outlasted them (a
-// kind of pass, the report's own writing), the spin's stops (others had the
-// processor) and the charged stops taken off the time given, and the time
-// given itself. WEXA_PASS_QUANTUM_NS tries another quantum. Without
+// the quanta given that ended no pass, by what outlasted them (the work of
+// a kind of pass, the report's own writing, a stop in the check), the
+// check's stops (others had the processor) and the charged stops taken off
+// the time given, and the time given itself. WEXA_PASS_QUANTUM_NS tries another quantum. Without
 // WEXA_PASS_REPORT the plain backend runs.
 class CountingBackend : public DesktopBackend {
 public:
@@ -184,7 +184,7 @@ public:
         ++passes_;
         sched_yield();
         uint64_t start = cpuCosts_ ? threadNs() : 0;
-        const uint64_t lastEnd = given_.endNs;
+        const uint64_t lastEnd = given_.endNs, spanned = given_.spanned;   // the last check's stops in it
         givenNs_ = spinToQuantumEnd(
             [&] {
                 const uint64_t now = monotonicNs();
@@ -199,10 +199,14 @@ public:
             Costs& c = kind == 2 ? dispatched_ : kind == 1 ? display_ : plain_;
             // The pass that wrote the report is this hook's own cost, not the loop's.
             if (!reported_) c.add(start - lastEnd_);
-            // The quanta this pass spanned beyond its own went to the work before it.
-            lost_[reported_ ? 3 : kind] += (given_.endNs - lastEnd) / quantumNs_ - 1;
+            // The quanta this pass spanned beyond its own went to a stop in
+            // the last check that passed them, else to the work before it.
+            const uint64_t skipped = (given_.endNs - lastEnd) / quantumNs_ - 1, inStops = spanned - spanned_;
+            lost_[4] += inStops;
+            lost_[reported_ ? 3 : kind] += skipped - inStops;
         }
         lastEnd_ = end;
+        spanned_ = spanned;
         retrievals_ = g_messageRetrievals;
         readDisplay_ = false;
         presented_ = false;
@@ -237,10 +241,11 @@ public:
             display_.report("display");
             dispatched_.report("dispatched");
             std::fprintf(stderr,
-                         "wexa-pass-lost plain %llu display %llu dispatched %llu report %llu "
+                         "wexa-pass-lost plain %llu display %llu dispatched %llu report %llu spanned %llu "
                          "stops %llu stop-ns %llu charged %llu charged-ns %llu given-ns %llu\n",
                          static_cast<unsigned long long>(lost_[0]), static_cast<unsigned long long>(lost_[1]),
                          static_cast<unsigned long long>(lost_[2]), static_cast<unsigned long long>(lost_[3]),
+                         static_cast<unsigned long long>(lost_[4]),
                          static_cast<unsigned long long>(given_.stops),
                          static_cast<unsigned long long>(given_.stopNs),
                          static_cast<unsigned long long>(given_.charged),
@@ -278,7 +283,8 @@ private:
     bool readDisplay_ = false;
     bool presented_ = false, unsent_ = false;
     bool reported_ = false;
-    uint64_t lost_[4] = {};   // plain, display, dispatched, this report
+    uint64_t lost_[5] = {};   // plain, display, dispatched, this report, a stop in the check
+    uint64_t spanned_ = 0;
     uint64_t givenNs_ = 0;
     Costs plain_, display_, dispatched_;
 };

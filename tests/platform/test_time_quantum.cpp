@@ -260,20 +260,21 @@ TEST(TimeQuantum, AChargedStopWithAnotherTaskInItStaysCharged) {
     EXPECT_NEAR(r.passes, quantaGiven(r), 1.0);
 }
 
-TEST(TimeQuantum, ALoadThatLeavesNoTimeToRunCountsTheSwitchesCharged) {
+TEST(TimeQuantum, SwitchesChargedWithoutTheLoopRunningCostTheQuantaTheySpan) {
     // Bursts whose gaps are only as long as a switch in and out: the loop is
-    // charged the switches and runs between them hardly (a reading) or not
-    // at all, so the time given passes in stops, in the second case many
-    // quanta in one. It counts all the same, as it does where the loop gets
-    // to spin between the switches.
+    // charged the switches. Where it gets to read its clock between them,
+    // the time charged counts, as any switch's does; where it does not run
+    // at all for a spell, the spell costs the quanta it spans, though the
+    // kernel charged the program a fifth of them: no idle task could have
+    // used that time. Either way the rest of the second counts exactly.
     struct Case {
         const char* what;
         uint64_t gap;
-        bool inCpuReading;
+        bool inCpuReading, counts;
     } cases[] = {
-        {"a reading between", 100, false},
-        {"nothing between", 0, false},
-        {"nothing between, from a reading of the processor-time clock on", 0, true},
+        {"a reading between", 100, false, true},
+        {"nothing between", 0, false, false},
+        {"nothing between, from a reading of the processor-time clock on", 0, true, false},
     };
     for (const Case& c : cases) {
         Processor p;
@@ -282,7 +283,8 @@ TEST(TimeQuantum, ALoadThatLeavesNoTimeToRunCountsTheSwitchesCharged) {
             p.plan.push_back({at, 8 * kUs, false, true, 2 * kUs, c.inCpuReading && at == from});
         const Count r = passesFor(p, kSecond);
         EXPECT_NEAR(static_cast<double>(r.takenNs) / kSecond, 0.8 * 300 * kQ / kSecond, 0.01) << c.what;
-        EXPECT_NEAR(r.passes, quantaGiven(r), 1.0) << c.what;
+        const double switches = 0.2 * 300 * kQ * (c.counts ? 0 : 1) / kQ;
+        EXPECT_NEAR(r.passes, quantaGiven(r) - switches, 1.5) << c.what;
     }
 }
 
