@@ -20,7 +20,7 @@ compute loop against its fastest, printed with it.
 The shapes: bursts of 10 us to 10 ms at periods that make about 25, 50 and
 75 %, as a server answering small requests; timers woken 1,000 to 20,000
 times a second that work a few microseconds; and a UDP echo pair on
-loopback. Their reference is the load's own processor time, exact: the
+loopback, as fast as it goes and with a request every 50 us. Their reference is the load's own processor time, exact: the
 scheduler's accounting of every thread of it (schedstat). Beside it,
 /proc/stat's busy share of the processor while the same shape runs with
 the gauge stopped: the kernel samples that at its tick, and a load in step
@@ -62,6 +62,7 @@ def shapes():
     for hz in (1000, 10000, 20000):
         table.append(("timer %d kHz" % (hz // 1000), ["timer", str(hz), "{s}"], 5.0))
     table.append(("UDP echo pair", ["udp", "{s}"], 5.0))
+    table.append(("UDP echo every 50 us", ["udp", "{s}", "50"], 5.0))
     return table
 
 

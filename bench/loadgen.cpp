@@ -7,7 +7,8 @@
 //   loadgen duty PERCENT SECONDS [PERIOD_MS]   busy PERCENT of each period
 //   loadgen burst BUSY_US PERIOD_US SECONDS    busy BUSY_US every PERIOD_US
 //   loadgen timer HZ SECONDS [WORK_US]         wakes HZ times a second, works
-//   loadgen udp SECONDS                        two threads echo a datagram
+//   loadgen udp SECONDS [PERIOD_US]            two threads echo a datagram, as
+//                                              fast as they go or once a period
 //   loadgen work ROUNDS                        prints wall and CPU seconds
 //   loadgen speed SECONDS                      prints each second's steps
 #include <arpa/inet.h>
@@ -90,8 +91,9 @@ int timer(double hz, double seconds, double workUs) {
 }
 
 // A datagram sent back and forth on loopback between two threads, as fast
-// as they go; both threads run on the load's processor.
-int udpEcho(double seconds) {
+// as they go, or a request every periodUs, as a server answering small
+// requests; both threads run on the load's processor.
+int udpEcho(double seconds, double periodUs) {
     const int server = socket(AF_INET, SOCK_DGRAM, 0), client = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -116,12 +118,15 @@ int udpEcho(double seconds) {
     });
     echo.detach();
     char message[64] = {};
+    const int64_t period = static_cast<int64_t>(periodUs * 1e3);
     const int64_t end = nanos(CLOCK_MONOTONIC) + static_cast<int64_t>(seconds * 1e9);
-    while (nanos(CLOCK_MONOTONIC) < end) {
+    for (int64_t next = nanos(CLOCK_MONOTONIC); next < end;) {
         if (send(client, message, sizeof message, 0) < 0 || recv(client, message, sizeof message, 0) < 0) {
             std::perror("loadgen udp");
             return 1;
         }
+        next = period ? next + period : nanos(CLOCK_MONOTONIC);
+        if (period) sleepUntil(next);
     }
     return 0;
 }
@@ -171,7 +176,7 @@ int speed(double seconds) {
 int usage(const char* name) {
     std::fprintf(stderr,
                  "usage: %s duty PERCENT SECONDS [PERIOD_MS]\n       %s burst BUSY_US PERIOD_US SECONDS\n"
-                 "       %s timer HZ SECONDS [WORK_US]\n       %s udp SECONDS\n       %s work ROUNDS\n"
+                 "       %s timer HZ SECONDS [WORK_US]\n       %s udp SECONDS [PERIOD_US]\n       %s work ROUNDS\n"
                  "       %s speed SECONDS\n",
                  name, name, name, name, name, name);
     return 2;
@@ -190,7 +195,8 @@ int main(int argc, char** argv) {
         return burst(std::atof(argv[2]), std::atof(argv[3]), std::atof(argv[4]));
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "timer") == 0)
         return timer(std::atof(argv[2]), std::atof(argv[3]), argc == 5 ? std::atof(argv[4]) : 3.0);
-    if (argc == 3 && std::strcmp(argv[1], "udp") == 0) return udpEcho(std::atof(argv[2]));
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "udp") == 0)
+        return udpEcho(std::atof(argv[2]), argc == 4 ? std::atof(argv[3]) : 0.0);
     if (argc == 3 && std::strcmp(argv[1], "work") == 0) return work(std::atol(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "speed") == 0) return speed(std::atof(argv[2]));
     return usage(argv[0]);
