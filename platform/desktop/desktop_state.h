@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
@@ -76,6 +77,10 @@ void setFrameFunctions(Window xid, bool resize, bool minimize, bool maximize,
                        bool systemMenu = true);
 // Sets _NET_WM_ICON from 0x00RRGGBB pixels, all opaque.
 void setNetWmIcon(Window xid, int width, int height, const uint32_t* pixels);
+
+// ---- Monitors (desktop_monitors.cpp) ----------------------------------------
+// Each monitor's work area, asked of the server.
+std::vector<ScreenRect> readWorkAreas();
 
 // ---- Windows (desktop_windows.cpp) ---------------------------------------
 void createMirror(HWND hwnd);
