@@ -244,7 +244,7 @@ class Xfwm4(XvfbDesktop):
     name = "xfwm4"
     # Its settings come from xfconfd, which a private bus starts.
     command = ("dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable")
-    ready_properties = ("_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA", "_NET_CLIENT_LIST")
+    ready_properties = ("_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA")
 
 
 class Fvwm(XvfbDesktop):
@@ -563,6 +563,11 @@ class XSession:
     # ---- Acting ----------------------------------------------------------------
 
     def click(self, x, y, button=1):
+        if self.desktop.rootless:
+            # A warped pointer ends a rootless Xwayland that has no pointer
+            # of its own (weston's headless one); XTest's motion does not.
+            fake_click(self.env, x, y, button)
+            return
         self.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
 
     def key(self, *keys):
@@ -847,6 +852,38 @@ def libx11():
         function = getattr(x, name)
         function.restype, function.argtypes = restype, argtypes
     return x
+
+
+def fake_click(env, x, y, button):
+    """Moves the pointer to (x, y) and clicks button, through XTest, on the
+    display of env (with its authority file)."""
+    display_name = env["DISPLAY"]
+    xlib = libx11()
+    xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+    vp, i, ui, ul = ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong
+    xtst.XTestFakeMotionEvent.argtypes = [vp, i, i, i, ul]
+    xtst.XTestFakeButtonEvent.argtypes = [vp, ui, i, ul]
+    saved = os.environ.get("XAUTHORITY")
+    if env.get("XAUTHORITY"):
+        os.environ["XAUTHORITY"] = env["XAUTHORITY"]
+    try:
+        display = xlib.XOpenDisplay(display_name.encode())
+    finally:
+        if saved is None:
+            os.environ.pop("XAUTHORITY", None)
+        else:
+            os.environ["XAUTHORITY"] = saved
+    if not display:
+        raise RuntimeError("cannot open " + display_name)
+    try:
+        xtst.XTestFakeMotionEvent(display, -1, x, y, 0)
+        xlib.XSync(display, 0)
+        # Pressed where the pointer now is, as xdotool's click does.
+        xtst.XTestFakeButtonEvent(display, button, 1, 0)
+        xtst.XTestFakeButtonEvent(display, button, 0, 0)
+        xlib.XSync(display, 0)
+    finally:
+        xlib.XCloseDisplay(display)
 
 
 def paint_over_and_expose(session, window):
