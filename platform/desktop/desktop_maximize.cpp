@@ -13,22 +13,94 @@ namespace plat {
 namespace desk {
 namespace {
 
-// How long the window manager has to give the window back before the
-// placement is put back by hand.
-constexpr double kGiveBackSeconds = 0.5;
+// How long the window manager has to give the window back before it is
+// put back by hand. Meanwhile nothing it says of the window's frame or
+// place is taken: its reports of the maximising and of the way back come
+// in any order.
+constexpr double kGiveBackSeconds = 0.6;
 
 void* dataOf(HWND hwnd) { return reinterpret_cast<void*>(static_cast<uintptr_t>(hwnd)); }
+Mirror* mirrorFrom(void* data) { return mirrorOf(static_cast<HWND>(reinterpret_cast<uintptr_t>(data))); }
 
-void putBackByHand(void* data) {
-    const HWND hwnd = static_cast<HWND>(reinterpret_cast<uintptr_t>(data));
-    Mirror* m = mirrorOf(hwnd);
+void giveBackOrPutBack(void* data);
+void takeIfItStays(void* data);
+
+void arm(Mirror& m, bool certain) {
+    void* data = dataOf(m.hwnd);
+    Fl::remove_timeout(giveBackOrPutBack, data);
+    Fl::remove_timeout(takeIfItStays, data);
+    Fl::add_timeout(kGiveBackSeconds, certain ? giveBackOrPutBack : takeIfItStays, data);
+}
+
+// The window back from the maximising: its frame as the window manager
+// has it now, around the placement the platform held all along.
+void backToPlacement(Mirror& m) {
+    m.refusingMaximize = false;
+    FrameExtents f;
+    const Window xid = xidOf(m);
+    const bool framed = !frameFromTree() && readFrameExtents(xid, &f);
+    if (framed && (f.left != m.frame.left || f.right != m.frame.right || f.top != m.frame.top ||
+                   f.bottom != m.frame.bottom)) {
+        reportFrame(m, f);   // puts the window back, too
+        return;
+    }
+    applyRect(m.hwnd);
+}
+
+void giveBackOrPutBack(void* data) {
+    Mirror* m = mirrorFrom(data);
     if (!m || displayGone()) return;
     const Window xid = xidOf(*m);
     if (!xid) return;
-    // Still maximised: ask once more; either way the window goes back to
-    // the placement the platform holds, which the maximising never reached.
-    if (wmMaximized(xid)) askBackFromMaximized(xid);
-    applyRect(hwnd);
+    if (wmMaximized(xid)) {
+        // Still maximised: asked once more, and waited for again.
+        askBackFromMaximized(xid);
+        arm(*m, true);
+        return;
+    }
+    backToPlacement(*m);
+}
+
+// A window manager that maximises without saying so (fvwm) gave the window
+// a work area's whole height or width: it was asked back; if the window
+// stays so, the size was the user's own and is taken.
+void takeIfItStays(void* data) {
+    Mirror* m = mirrorFrom(data);
+    if (!m || displayGone()) return;
+    const Window xid = xidOf(*m);
+    RECT client;
+    if (!xid || !readClientRect(xid, &client)) return;
+    if (wmMaximized(xid)) {
+        giveBackOrPutBack(data);
+        return;
+    }
+    m->refusingMaximize = false;
+    if (m->shown != ShowState::Normal) return;
+    const FrameExtents& f = m->frame;
+    RECT whole;
+    whole.left = static_cast<int16_t>(client.left - f.left);
+    whole.top = static_cast<int16_t>(client.top - f.top);
+    whole.right = static_cast<int16_t>(client.right + f.right);
+    whole.bottom = static_cast<int16_t>(client.bottom + f.bottom);
+    coreUserPlacedWindow(m->hwnd, whole);
+}
+
+bool fillsAWorkArea(const RECT& whole) {
+    for (const ScreenRect& a : readWorkAreas()) {
+        const bool tall = whole.top <= a.top && whole.bottom >= a.bottom;
+        const bool wide = whole.left <= a.left && whole.right >= a.right;
+        if (tall || wide) return true;
+    }
+    return false;
+}
+
+bool noMaximizeBox(const Mirror& m) { return !(coreWindowStyle(m.hwnd) & WS_MAXIMIZEBOX); }
+
+void maximizeSeen(Mirror& m, Window xid, bool certain) {
+    m.refusingMaximize = true;
+    // Asking back a window that is not maximised changes nothing.
+    askBackFromMaximized(xid);
+    arm(m, certain);
 }
 
 }  // namespace
@@ -44,14 +116,34 @@ void askBackFromMaximized(Window xid) {
 }
 
 void maximizeReported(Mirror& m, Window xid) {
-    if (coreWindowStyle(m.hwnd) & WS_MAXIMIZEBOX) return;
-    if (!wmMaximized(xid)) return;
-    askBackFromMaximized(xid);
-    Fl::remove_timeout(putBackByHand, dataOf(m.hwnd));
-    Fl::add_timeout(kGiveBackSeconds, putBackByHand, dataOf(m.hwnd));
+    if (noMaximizeBox(m) && wmMaximized(xid)) maximizeSeen(m, xid, true);
 }
 
-void forgetMaximize(HWND hwnd) { Fl::remove_timeout(putBackByHand, dataOf(hwnd)); }
+bool refuseMaximizedPlacement(Mirror& m, Window xid, const RECT& whole, bool sized) {
+    if (!noMaximizeBox(m)) return false;
+    if (m.refusingMaximize) return true;
+    if (!sized) return false;
+    if (wmMaximized(xid)) {
+        maximizeSeen(m, xid, true);
+        return true;
+    }
+    if (fillsAWorkArea(whole)) {
+        maximizeSeen(m, xid, false);
+        return true;
+    }
+    return false;
+}
+
+bool refuseMaximizedFrame(Mirror& m, Window xid) {
+    if (!noMaximizeBox(m)) return false;
+    if (wmMaximized(xid)) maximizeSeen(m, xid, true);
+    return m.refusingMaximize;
+}
+
+void forgetMaximize(HWND hwnd) {
+    Fl::remove_timeout(giveBackOrPutBack, dataOf(hwnd));
+    Fl::remove_timeout(takeIfItStays, dataOf(hwnd));
+}
 
 void setWindowType(Window xid, bool dialog) {
     if (displayGone() || !xid) return;

@@ -44,6 +44,8 @@ struct Mirror {
     uint64_t treeWatchUntil = 0;
     bool treeSettled = false;
     bool treePlacedAsked = true;
+    // A maximise of a window without a maximise box is being undone.
+    bool refusingMaximize = false;
 };
 
 std::map<HWND, Mirror>& mirrors();
@@ -115,6 +117,12 @@ void askBackFromMaximized(Window xid);
 // The window manager maximised m's window, which has no maximise box: it is
 // asked back, and put back to the platform's placement if that is not enough.
 void maximizeReported(Mirror& m, Window xid);
+// The window manager placed m's window, which has no maximise box, at whole
+// (frame included; sized: to a new size): true when that is, or may be, a
+// maximise, or comes while one is undone; nothing of it is then taken.
+bool refuseMaximizedPlacement(Mirror& m, Window xid, const RECT& whole, bool sized);
+// The same for a new frame the window manager reports.
+bool refuseMaximizedFrame(Mirror& m, Window xid);
 void forgetMaximize(HWND hwnd);
 // _NET_WM_WINDOW_TYPE: a dialog, or a normal window.
 void setWindowType(Window xid, bool dialog);

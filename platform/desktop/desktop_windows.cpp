@@ -310,6 +310,9 @@ void dressNewXWindow(Mirror& m) {
 }
 
 void frameReported(Mirror& m, const FrameExtents& f) {
+    // The frame of a maximised window (often none) is not the one it comes
+    // back with.
+    if (refuseMaximizedFrame(m, xidOf(m))) return;
     const bool same = m.frameKnown && f.left == m.frame.left && f.right == m.frame.right &&
                       f.top == m.frame.top && f.bottom == m.frame.bottom;
     m.frameKnown = true;
@@ -458,18 +461,15 @@ void GaugeWindow::resize(int x, int y, int w, int h) {
     if (state != ShowState::Normal) return;
     if (client.left == x && client.top == y && client.right == x + w && client.bottom == y + h)
         return;
-    // A maximised size is not the window's: it is asked back instead.
-    const Window xid = xidOf(*m);
-    if (!(coreWindowStyle(hwnd_) & WS_MAXIMIZEBOX) && wmMaximized(xid)) {
-        maximizeReported(*m, xid);
-        return;
-    }
     const FrameExtents& f = m->frame;
     RECT whole;
     whole.left = static_cast<int16_t>(x - f.left);
     whole.top = static_cast<int16_t>(y - f.top);
     whole.right = static_cast<int16_t>(x + w + f.right);
     whole.bottom = static_cast<int16_t>(y + h + f.bottom);
+    // A maximised size is not the window's: it is asked back instead.
+    const bool sized = client.right - client.left != w || client.bottom - client.top != h;
+    if (refuseMaximizedPlacement(*m, xidOf(*m), whole, sized)) return;
     coreUserPlacedWindow(hwnd_, whole);
 }
 
