@@ -570,6 +570,14 @@ class XSession:
             return
         self.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
 
+    def close_window(self, window):
+        """The window manager's close button: _NET_CLOSE_WINDOW where it
+        takes that, else the WM_DELETE_WINDOW message its button sends."""
+        if "_NET_CLOSE_WINDOW" in self.run(["xprop", "-root", "_NET_SUPPORTED"], check=False):
+            self.run(["wmctrl", "-i", "-c", hex(window)])
+            return
+        send_delete_window(self.env, window)
+
     def key(self, *keys):
         self.run(["xdotool", "key", "--delay", "50"] + list(keys))
 
@@ -854,36 +862,62 @@ def libx11():
     return x
 
 
-def fake_click(env, x, y, button):
-    """Moves the pointer to (x, y) and clicks button, through XTest, on the
-    display of env (with its authority file)."""
-    display_name = env["DISPLAY"]
+@contextlib.contextmanager
+def opened_display(env):
+    """A libX11 connection to the display of env, with its authority file."""
     xlib = libx11()
-    xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
-    vp, i, ui, ul = ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong
-    xtst.XTestFakeMotionEvent.argtypes = [vp, i, i, i, ul]
-    xtst.XTestFakeButtonEvent.argtypes = [vp, ui, i, ul]
     saved = os.environ.get("XAUTHORITY")
     if env.get("XAUTHORITY"):
         os.environ["XAUTHORITY"] = env["XAUTHORITY"]
     try:
-        display = xlib.XOpenDisplay(display_name.encode())
+        display = xlib.XOpenDisplay(env["DISPLAY"].encode())
     finally:
         if saved is None:
             os.environ.pop("XAUTHORITY", None)
         else:
             os.environ["XAUTHORITY"] = saved
     if not display:
-        raise RuntimeError("cannot open " + display_name)
+        raise RuntimeError("cannot open " + env["DISPLAY"])
     try:
+        yield xlib, display
+    finally:
+        xlib.XCloseDisplay(display)
+
+
+def send_delete_window(env, window):
+    """WM_PROTOCOLS / WM_DELETE_WINDOW to window, as a close button sends."""
+    i, ul, vp, l = ctypes.c_int, ctypes.c_ulong, ctypes.c_void_p, ctypes.c_long
+
+    # XClientMessageEvent: type, serial, send_event, display, window,
+    # message_type, format, data.
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", i), ("serial", ul), ("send_event", i), ("display", vp),
+                    ("window", ul), ("message_type", ul), ("format", i), ("data", l * 5),
+                    ("pad", l * 16)]
+    with opened_display(env) as (xlib, display):
+        protocols = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        delete = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event = ClientMessage(type=33, window=window, message_type=protocols, format=32)
+        event.data[0] = delete
+        event.data[1] = 0   # CurrentTime
+        xlib.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        xlib.XSync(display, 0)
+
+
+def fake_click(env, x, y, button):
+    """Moves the pointer to (x, y) and clicks button, through XTest, on the
+    display of env (with its authority file)."""
+    vp, i, ui, ul = ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong
+    xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+    xtst.XTestFakeMotionEvent.argtypes = [vp, i, i, i, ul]
+    xtst.XTestFakeButtonEvent.argtypes = [vp, ui, i, ul]
+    with opened_display(env) as (xlib, display):
         xtst.XTestFakeMotionEvent(display, -1, x, y, 0)
         xlib.XSync(display, 0)
         # Pressed where the pointer now is, as xdotool's click does.
         xtst.XTestFakeButtonEvent(display, button, 1, 0)
         xtst.XTestFakeButtonEvent(display, button, 0, 0)
         xlib.XSync(display, 0)
-    finally:
-        xlib.XCloseDisplay(display)
 
 
 def paint_over_and_expose(session, window):
