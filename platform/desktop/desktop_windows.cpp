@@ -350,6 +350,13 @@ void wmStateReported(Mirror& m, long state) {
     coreWindowInfo(m.hwnd, nullptr, nullptr, nullptr, &core, nullptr);
     if (core == ShowState::Hidden) return;
     if ((core == ShowState::Minimized) == minimized) return;
+    if (minimized && !(coreWindowStyle(m.hwnd) & WS_MINIMIZEBOX)) {
+        // No minimise box (a dialog, which some window managers let be
+        // minimised all the same): mapped again, which restores it.
+        if (const Window xid = xidOf(m)) XMapWindow(fl_display, xid);
+        XFlush(fl_display);
+        return;
+    }
     m.shown = minimized ? ShowState::Minimized : ShowState::Normal;
     const HWND hwnd = m.hwnd;
     coreUserMinimized(hwnd, minimized);
