@@ -13,7 +13,7 @@ int GetModuleFileName(HMODULE module, char* buffer, int size);
 UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
                           const char* fileName);
 // Section, key and value all null flushes the cached writes of fileName to
-// disk; FALSE when they cannot be written.
+// disk; FALSE when they cannot be written, with errno saying why.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* fileName);
 
