@@ -33,6 +33,9 @@ void SetBiosMemorySize(unsigned kilobytes);
 void SetProcRoot(const std::string& root);
 // What GetModuleFileName reports; "" is /proc/self/exe.
 void SetModulePath(const std::string& path);
+// The folders IsModuleInstalled takes for the program's installed places,
+// in place of the ones the build was made for.
+void SetInstallFolders(const std::vector<std::string>& folders);
 // Calls of Ctl3dColorChange since the last Reset.
 int Ctl3dColorChangeCount();
 

@@ -451,13 +451,13 @@ bool flushFile(const std::string& fileName) {
 
     std::string path;
     if (!writeTarget(fileName, &path)) return false;
+    std::string bytes;
+    // A file we cannot read is not overwritten: it may hold what we would lose.
+    if (readFile(path, &bytes) == ReadResult::Failed) return false;
     // A file its user may not write (one made read-only to keep its
     // settings) is left alone: the rename would replace it all the same.
     // The effective ids decide, so root may, as with any file.
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return false;
-    std::string bytes;
-    // A file we cannot read is not overwritten: it may hold what we would lose.
-    if (readFile(path, &bytes) == ReadResult::Failed) return false;
     Document doc = parse(bytes);
     for (const PendingWrite& write : owed->second) apply(doc, write);
     const std::string text = render(doc);
