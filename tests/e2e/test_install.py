@@ -1,9 +1,11 @@
 """Installing: `cmake --install` into a fresh prefix puts the program, its
 desktop entry, the EKG icon for the icon theme and the man page in their
-places; the Debian package holds the same files; and the installed program,
-whose folder a user cannot write, keeps its settings in the per-user file."""
+places; the Debian package holds the same files; and the installed program
+keeps its settings in the per-user file, for root too, and says on stderr
+what it cannot read or save."""
 
 import os
+import pwd
 import re
 import shutil
 import struct
@@ -12,7 +14,7 @@ import tempfile
 import unittest
 import zlib
 
-from wexa_e2e import XSession, wait_for, watched_cpu
+from wexa_e2e import XSession, taskset, wait_for, watched_cpu
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 NOBODY = 65534
@@ -28,6 +30,17 @@ INSTALLED = {
 
 def build_folder():
     return os.path.dirname(os.path.abspath(os.environ["WEXA_BINARY"]))
+
+
+def cmake_cache(folder):
+    """The build's cached settings, as name: value."""
+    values = {}
+    with open(os.path.join(folder, "CMakeCache.txt")) as f:
+        for line in f:
+            match = re.match(r"^([A-Za-z_][A-Za-z0-9_]*):[A-Z]+=(.*)$", line.rstrip("\n"))
+            if match:
+                values[match.group(1)] = match.group(2)
+    return values
 
 
 def files_under(root):
@@ -144,12 +157,38 @@ class Install(unittest.TestCase):
         self.assertRegex(fields, r"Depends:.*libfltk1\.3")
         self.assertRegex(fields, r"Depends:.*libx11-6")
 
-    def test_a_user_of_the_installed_program_gets_the_per_user_file(self):
+    def run_and_close(self, command, env):
+        """Starts the program on a display of its own, closes its window as a
+        user would, and returns its exit code and what it said on stderr."""
+        session = XSession(keep_off=watched_cpu())
+        session.start()
+        self.addCleanup(session.stop)
+        run_env = dict(session.env, **env)
+        for name in [n for n, v in run_env.items() if v is None] + ["XDG_RUNTIME_DIR"]:
+            run_env.pop(name, None)
+        program = subprocess.Popen(taskset([watched_cpu()], command), env=run_env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.addCleanup(lambda: program.poll() is None and (program.kill(), program.wait()))
+        ours = lambda: [int(w) for w in session.run(
+            ["xdotool", "search", "--pid", str(program.pid)], check=False).split()]
+        window = wait_for(lambda: [w for w in ours() if session.frame_extents(w) is not None],
+                          "the installed gauge's window",
+                          seen=lambda: f"exit code {program.poll()}, windows "
+                          + "; ".join(session.describe(w) for w in ours()))[0]
+        session.run(["wmctrl", "-i", "-c", hex(window)])
+        code = program.wait(timeout=60)
+        with program.stderr:
+            return code, program.stderr.read().decode()
+
+    def system_prefix(self):
+        """The prefix as a system folder: readable by all, writable by root."""
         if os.geteuid() != 0:
             self.skipTest("needs root to run the program as another user")
-        # The prefix as a system folder: readable by all, writable by root.
         for folder, _, _ in os.walk(self.prefix):
             os.chmod(folder, 0o755)
+
+    def test_a_user_of_the_installed_program_gets_the_per_user_file(self):
+        self.system_prefix()
         home = tempfile.mkdtemp(prefix="wexa-home-")
         self.addCleanup(shutil.rmtree, home, True)
         os.chmod(home, 0o755)
@@ -157,23 +196,11 @@ class Install(unittest.TestCase):
         os.mkdir(config)
         os.chown(config, NOBODY, NOBODY)
 
-        session = XSession(keep_off=watched_cpu())
-        session.start()
-        self.addCleanup(session.stop)
-        env = dict(session.env, HOME=home, XDG_CONFIG_HOME=config)
-        env.pop("XDG_RUNTIME_DIR", None)
-        program = subprocess.Popen(["setpriv", "--reuid", str(NOBODY), "--regid", str(NOBODY),
-                                    "--clear-groups", os.path.join(self.prefix, "bin/wexa")],
-                                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.addCleanup(lambda: program.poll() is None and (program.kill(), program.wait()))
-        window = wait_for(lambda: [int(w) for w in session.run(
-            ["xdotool", "search", "--pid", str(program.pid)], check=False).split()
-            if session.frame_extents(int(w)) is not None], "the installed gauge's window",
-            seen=lambda: f"exit code {program.poll()}, windows " + "; ".join(
-                session.describe(int(w)) for w in session.run(
-                    ["xdotool", "search", "--pid", str(program.pid)], check=False).split()))[0]
-        session.run(["wmctrl", "-i", "-c", hex(window)])
-        self.assertEqual(program.wait(timeout=60), 0, program.stderr.read().decode())
+        code, said = self.run_and_close(
+            ["setpriv", "--reuid", str(NOBODY), "--regid", str(NOBODY), "--clear-groups",
+             os.path.join(self.prefix, "bin/wexa")], {"HOME": home, "XDG_CONFIG_HOME": config})
+        self.assertEqual(code, 0, said)
+        self.assertEqual(said, "")
         saved = os.path.join(config, "wexa", "wexa.INI")
         self.assertTrue(os.path.isfile(saved), "the per-user settings file")
         self.assertEqual(os.stat(saved).st_uid, NOBODY)
@@ -181,6 +208,74 @@ class Install(unittest.TestCase):
             self.assertIn("[Position]", f.read())
         self.assertEqual(files_under(self.prefix), INSTALLED, "nothing beside the program")
 
+    def test_what_cannot_be_read_or_saved_is_said_and_the_exit_code_stays_0(self):
+        self.system_prefix()
+        # A user with no passwd entry, no HOME and no XDG_CONFIG_HOME: its
+        # per-user file is /.config/wexa/wexa.INI, which it cannot make.
+        stranger = 54321
+        try:
+            pwd.getpwuid(stranger)
+            self.skipTest(f"uid {stranger} has a passwd entry here")
+        except KeyError:
+            pass
+        if os.path.exists("/.config"):
+            self.skipTest("/.config exists here")
+        config = tempfile.mkdtemp(prefix="wexa-config-")
+        self.addCleanup(shutil.rmtree, config, True)
+        os.chmod(config, 0o755)
+        os.mkdir(os.path.join(config, "wexa"), 0o777)
+        os.chmod(os.path.join(config, "wexa"), 0o777)
+        unreadable = os.path.join(config, "wexa", "wexa.INI")
+        with open(unreadable, "w") as f:
+            f.write("[Controls]\nGraphType=1\n")
+        os.chmod(unreadable, 0)
+        program = os.path.join(self.prefix, "bin/wexa")
+        cases = [
+            ("no folder for the per-user file", {"HOME": None, "XDG_CONFIG_HOME": None},
+             "wexa: settings not saved to /.config/wexa/wexa.INI: Permission denied\n"),
+            ("a settings file its user may not read", {"HOME": None, "XDG_CONFIG_HOME": config},
+             f"wexa: settings not read from {unreadable}: Permission denied\n"
+             f"wexa: settings not saved to {unreadable}: Permission denied\n"),
+        ]
+        for name, env, expected in cases:
+            with self.subTest(name):
+                code, said = self.run_and_close(
+                    ["setpriv", "--reuid", str(stranger), "--regid", str(stranger),
+                     "--clear-groups", program], env)
+                self.assertEqual(said, expected)
+                self.assertEqual(code, 0)
+        self.assertFalse(os.path.exists("/.config"))
+        os.chmod(unreadable, 0o644)
+        with open(unreadable) as f:
+            self.assertEqual(f.read(), "[Controls]\nGraphType=1\n", "the unreadable file is kept")
+        self.assertEqual(files_under(self.prefix), INSTALLED, "nothing beside the program")
+
+    def test_root_running_the_installed_program_saves_in_its_own_folder(self):
+        """Root may write the bin folder; the program, installed there, does
+        not. It runs from the very folder its build installs to, in a mount
+        namespace of its own where the test's prefix stands in that place."""
+        self.system_prefix()
+        cache = cmake_cache(build_folder())
+        bindir = cache.get("CMAKE_INSTALL_BINDIR", "bin")
+        if not os.path.isabs(bindir):
+            bindir = os.path.join(cache["CMAKE_INSTALL_PREFIX"], bindir)
+        if not os.path.isdir(bindir):
+            self.skipTest(f"{bindir}, the build's install folder, does not exist here")
+        home = tempfile.mkdtemp(prefix="wexa-root-home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        code, said = self.run_and_close(
+            ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+             'mount --bind "$0" "$1" && exec "$1/wexa"', os.path.join(self.prefix, "bin"), bindir],
+            {"HOME": home, "XDG_CONFIG_HOME": None})
+        self.assertEqual(code, 0, said)
+        self.assertEqual(said, "")
+        saved = os.path.join(home, ".config", "wexa", "wexa.INI")
+        self.assertTrue(os.path.isfile(saved), "root's per-user settings file")
+        with open(saved) as f:
+            self.assertIn("[Position]", f.read())
+        self.assertEqual(files_under(self.prefix), INSTALLED, "nothing beside the program")
+        self.assertFalse(os.path.exists(os.path.join(bindir, "wexa.INI")),
+                         "nothing in the real install folder either")
 
 if __name__ == "__main__":
     unittest.main()
