@@ -4,6 +4,7 @@ places; the Debian package holds the same files; and the installed program
 keeps its settings in the per-user file, for root too, and says on stderr
 what it cannot read or save."""
 
+import gzip
 import os
 import pwd
 import re
@@ -24,7 +25,9 @@ INSTALLED = {
     "share/applications/wexa.desktop",
     "share/icons/hicolor/32x32/apps/wexa.png",
     "share/pixmaps/wexa.xpm",
-    "share/man/man1/wexa.1",
+    "share/man/man1/wexa.1.gz",
+    "share/doc/wexa/changelog.gz",
+    "share/doc/wexa/copyright",
 }
 
 
@@ -89,6 +92,18 @@ def png_pixels(path):
     return width, height, pixels
 
 
+def gunzip_reproducibly(path):
+    """The text of a file compressed as Debian wants: gzip -9 -n, so no file
+    name and no time stamp in its header."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:3] == b"\x1f\x8b\x08", f"{path} is gzip"
+    assert not data[3] & 0x08, f"{path} keeps its file name (no -n)"
+    assert data[4:8] == b"\0\0\0\0", f"{path} keeps a time stamp (no -n)"
+    assert data[8] == 2, f"{path} is not at the highest compression (-9)"
+    return gzip.decompress(data).decode()
+
+
 def desktop_entry(path):
     entry, section = {}, None
     with open(path) as f:
@@ -124,14 +139,24 @@ class Install(unittest.TestCase):
         self.assertEqual(icon[:2], (32, 32))
         self.assertEqual(icon, xpm_pixels(os.path.join(SOURCE, "resources", "ekg.xpm")))
 
-        with open(os.path.join(self.prefix, "share/man/man1/wexa.1")) as f:
-            page = f.read()
+        page = gunzip_reproducibly(os.path.join(self.prefix, "share/man/man1/wexa.1.gz"))
         self.assertRegex(page, r"^\.TH WEXA 1 ")
         for section in ("NAME", "SYNOPSIS", "OPTIONS", "THE WINDOW", "THE SYSTEM MENU", "FILES"):
             self.assertRegex(page, rf"(?m)^\.SH \"?{section}\"?$", section)
         for word in (r"\-iconic", "taskset", "XDG_CONFIG_HOME/wexa/wexa.INI", "SampleInterval",
                      "StayOnTop", "Horizontal", "FrontColor", "Stay On Top", "Controls..."):
             self.assertIn(word, page)
+        # The copyright file carries the licence word for word.
+        with open(os.path.join(self.prefix, "share/doc/wexa/copyright")) as f:
+            copyright_file = f.read()
+        self.assertTrue(copyright_file.startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        licence_text = re.search(r"(?ms)^License: Expat\n((?: .*\n)+)", copyright_file).group(1)
+        with open(os.path.join(SOURCE, "LICENSE")) as f:
+            licence = f.read()
+        self.assertEqual("\n".join("" if line == " ." else line[1:]
+                                   for line in licence_text.splitlines()),
+                         licence.split("\n\n", 2)[2].strip("\n"))
         if shutil.which("groff"):
             result = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z"],
                                     input=page.encode(), capture_output=True, timeout=60)
@@ -151,9 +176,17 @@ class Install(unittest.TestCase):
         files = {line.split()[-1].lstrip("./") for line in listing.splitlines()
                  if not line.startswith("d")}
         self.assertEqual(files, {"usr/" + f for f in INSTALLED})
-        fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Depends"], check=True,
-                                capture_output=True, timeout=60).stdout.decode()
+        fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Version", "Maintainer",
+                                 "Depends"], check=True, capture_output=True,
+                                timeout=60).stdout.decode()
         self.assertIn("Package: wexa", fields)
+        # The changelog's latest entry is this version's, by the maintainer.
+        changelog = gunzip_reproducibly(os.path.join(self.prefix, "share/doc/wexa/changelog.gz"))
+        version = re.search(r"(?m)^Version: (.*)$", fields).group(1)
+        maintainer = re.search(r"(?m)^Maintainer: (.*)$", fields).group(1)
+        self.assertRegex(changelog.splitlines()[0], rf"^wexa \({re.escape(version)}\) ")
+        self.assertRegex(changelog, rf"(?m)^ -- {re.escape(maintainer)}  ")
+        self.assertNotRegex(maintainer, r"@(localhost|localdomain)\b")
         self.assertRegex(fields, r"Depends:.*libfltk1\.3")
         self.assertRegex(fields, r"Depends:.*libx11-6")
 
