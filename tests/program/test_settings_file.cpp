@@ -61,6 +61,39 @@ protected:
         return window;
     }
 
+    // A run as a user who is not root (nobody, when the tests run as root):
+    // loads, saves from a normal window, and returns what it said on
+    // stderr. Its exit code is 0, or 2 when no such user could be had.
+    std::string RunAsNormalUser(int* exitCode) {
+        int out[2];
+        if (pipe(out) != 0) return "(no pipe)";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(out[0]);
+            if (geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(kNobodyId) != 0 || setuid(kNobodyId) != 0))
+                _exit(2);
+            dup2(out[1], STDERR_FILENO);
+            HWND window = MakeWindow(false);
+            PositionRecord position;
+            LoadSettings(&position);
+            SaveSettings(window, &position);
+            _exit(0);   // no exit-time retry: this run's save is the one
+        }
+        close(out[1]);
+        std::string said;
+        char buffer[512];
+        ssize_t got;
+        while ((got = read(out[0], buffer, sizeof buffer)) > 0)
+            said.append(buffer, static_cast<size_t>(got));
+        close(out[0]);
+        int status = 0;
+        *exitCode = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)
+                        ? WEXITSTATUS(status)
+                        : -1;
+        return said;
+    }
+
     std::string dir_, beside_, perUser_;
 };
 
@@ -374,42 +407,6 @@ struct SaidCase {
     std::string said;                // "@" stands for the test folder
     std::string fileAfter;           // the file the run had; "" for none
 };
-
-// A run as a user who is not root (nobody, when the tests run as root):
-// loads, saves from a normal window, and says what it says on stderr.
-// Its exit code is 0, or 2 when no such user could be had.
-std::string RunAsNormalUser(int* exitCode) {
-    int out[2];
-    if (pipe(out) != 0) return "(no pipe)";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(out[0]);
-        if (geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(kNobodyId) != 0 || setuid(kNobodyId) != 0))
-            _exit(2);
-        dup2(out[1], STDERR_FILENO);
-        WNDCLASS wc = {};
-        wc.lpfnWndProc = PlainProc;
-        wc.lpszClassName = "SettingsFileRun";
-        RegisterClass(&wc);
-        HWND window = CreateWindow("SettingsFileRun", "t", WS_OVERLAPPED, 0, 0, 150, 75, 0, 0, 0,
-                                   nullptr);
-        ShowWindow(window, SW_SHOWNORMAL);
-        PositionRecord position;
-        LoadSettings(&position);
-        SaveSettings(window, &position);
-        _exit(0);   // no exit-time retry: this run's save is the one
-    }
-    close(out[1]);
-    std::string said;
-    char buffer[512];
-    ssize_t got;
-    while ((got = read(out[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<size_t>(got));
-    close(out[0]);
-    int status = 0;
-    *exitCode = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return said;
-}
 
 // A save that fails says so in one line naming the file and the reason;
 // a file that is there but cannot be read is said once at start-up.
