@@ -201,11 +201,16 @@ class Install(unittest.TestCase):
             run_env.pop(name, None)
         program = subprocess.Popen(taskset([watched_cpu()], command), env=run_env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.addCleanup(program.stderr.close)
         self.addCleanup(lambda: program.poll() is None and (program.kill(), program.wait()))
         ours = lambda: [int(w) for w in session.run(
             ["xdotool", "search", "--pid", str(program.pid)], check=False).split()]
-        window = wait_for(lambda: [w for w in ours() if session.frame_extents(w) is not None],
-                          "the installed gauge's window",
+        def framed():
+            if program.poll() is not None:
+                raise AssertionError(f"ended with {program.returncode} before a window: "
+                                     + program.stderr.read().decode())
+            return [w for w in ours() if session.frame_extents(w) is not None]
+        window = wait_for(framed, "the installed gauge's window",
                           seen=lambda: f"exit code {program.poll()}, windows "
                           + "; ".join(session.describe(w) for w in ours()))[0]
         session.run(["wmctrl", "-i", "-c", hex(window)])
@@ -294,10 +299,19 @@ class Install(unittest.TestCase):
             bindir = os.path.join(cache["CMAKE_INSTALL_PREFIX"], bindir)
         if not os.path.isdir(bindir):
             self.skipTest(f"{bindir}, the build's install folder, does not exist here")
+        # A chroot's root is no mount point, so its mounts cannot be made
+        # private; where none is shared, nothing can leak out anyway.
+        propagation = "private"
+        if subprocess.run(["unshare", "--mount", "--propagation", "private", "true"],
+                          capture_output=True, timeout=60).returncode != 0:
+            with open("/proc/self/mountinfo") as f:
+                if "shared:" in f.read():
+                    self.skipTest("no private mount namespace to be had here")
+            propagation = "unchanged"
         home = tempfile.mkdtemp(prefix="wexa-root-home-")
         self.addCleanup(shutil.rmtree, home, True)
         code, said = self.run_and_close(
-            ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+            ["unshare", "--mount", "--propagation", propagation, "sh", "-c",
              'mount --bind "$0" "$1" && exec "$1/wexa"', os.path.join(self.prefix, "bin"), bindir],
             {"HOME": home, "XDG_CONFIG_HOME": None})
         self.assertEqual(code, 0, said)
