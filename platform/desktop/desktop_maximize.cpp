@@ -76,13 +76,7 @@ void takeIfItStays(void* data) {
     }
     m->refusingMaximize = false;
     if (m->shown != ShowState::Normal) return;
-    const FrameExtents& f = m->frame;
-    RECT whole;
-    whole.left = static_cast<int16_t>(client.left - f.left);
-    whole.top = static_cast<int16_t>(client.top - f.top);
-    whole.right = static_cast<int16_t>(client.right + f.right);
-    whole.bottom = static_cast<int16_t>(client.bottom + f.bottom);
-    coreUserPlacedWindow(m->hwnd, whole);
+    coreUserPlacedWindow(m->hwnd, wholeAround(client, m->frame));
 }
 
 bool fillsAWorkArea(const RECT& whole) {

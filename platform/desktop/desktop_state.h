@@ -48,6 +48,16 @@ struct Mirror {
     bool refusingMaximize = false;
 };
 
+// The whole window round a client area, with the frame f.
+inline RECT wholeAround(const RECT& client, const FrameExtents& f) {
+    RECT whole;
+    whole.left = static_cast<int16_t>(client.left - f.left);
+    whole.top = static_cast<int16_t>(client.top - f.top);
+    whole.right = static_cast<int16_t>(client.right + f.right);
+    whole.bottom = static_cast<int16_t>(client.bottom + f.bottom);
+    return whole;
+}
+
 std::map<HWND, Mirror>& mirrors();
 Mirror* mirrorOf(HWND hwnd);
 Mirror* mirrorOfXid(Window xid);

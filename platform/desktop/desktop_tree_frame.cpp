@@ -136,12 +136,7 @@ void treeConfigured(Mirror& m) {
     if (now.left == client.left && now.top == client.top && now.right == client.right &&
         now.bottom == client.bottom)
         return;
-    const FrameExtents& f = m.frame;
-    RECT whole;
-    whole.left = static_cast<int16_t>(now.left - f.left);
-    whole.top = static_cast<int16_t>(now.top - f.top);
-    whole.right = static_cast<int16_t>(now.right + f.right);
-    whole.bottom = static_cast<int16_t>(now.bottom + f.bottom);
+    const RECT whole = wholeAround(now, m.frame);
     const bool sized = now.right - now.left != client.right - client.left ||
                        now.bottom - now.top != client.bottom - client.top;
     if (refuseMaximizedPlacement(m, xidOf(m), whole, sized)) return;
