@@ -96,6 +96,11 @@ public:
         if (height) *height = known ? DisplayHeight(fl_display, fl_screen) : 768;
     }
 
+    std::vector<ScreenRect> workAreas() override {
+        if (displayGone() || !fl_display) return Backend::workAreas();
+        return readWorkAreas();
+    }
+
     FrameExtents frameExtents(HWND hwnd) override {
         const Mirror* m = mirrorOf(hwnd);
         return m ? m->frame : guessedFrame();
