@@ -6,13 +6,16 @@
 // while they are small, else copied from the ring, each in at most two
 // plain (non-overlapping) blocks. What differs comes from the drawing
 // itself (the core compares while it copies), so no copy of the picture
-// is kept or compared here.
+// is kept or compared here. At a scale above 1 the server's copy and
+// what is sent hold each of the program's pixels as a square of screen
+// pixels; the same areas are sent, only larger.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/core/events.h"
+#include "platform/desktop/desktop_scale.h"
 #include "platform/desktop/desktop_state.h"
 
 namespace plat {
@@ -29,7 +32,8 @@ public:
     // PictureChanges::kMostAreas) the parts of the picture that differ from
     // what it held (all of a new one), and returns how many.
     int update(HWND hwnd, const Surface& s, PixelRect* areas);
-    // Copies that part of the picture onto a drawable (a window), in place.
+    // Copies that part of the picture (in its pixels) onto a drawable (a
+    // window), in place.
     void copyTo(Drawable target, PixelRect r);
     // Brings those parts of a window showing the picture up to date: put
     // straight from the surface when they are few pixels in all, else
@@ -52,9 +56,12 @@ private:
     // column ringX on.
     void putColumns(const Surface& s, const int* columns, int first, int count, int top, int height,
                     int ringX);
-    // The same columns as the server's words in words_, wrapped in an
-    // image; release() lets it go.
+    // The same columns as the server's words in words_, at the scale,
+    // wrapped in an image; release() lets it go.
     XImage* gather(const Surface& s, const int* columns, int first, int count, int top, int height);
+    // One row of them, unscaled, into out.
+    static void gatherRow(const Surface& s, const int* columns, int first, int count, int y,
+                          uint32_t* out);
     static void release(XImage* image);
     // Clips r to the picture; false when nothing of it is left.
     bool held(PixelRect* r) const;
@@ -65,7 +72,8 @@ private:
     // is made ready for it anew, which costs the server more than a small
     // put does.
     GC gc_ = 0, windowGc_ = 0;
-    int width_ = 0, height_ = 0;
+    int width_ = 0, height_ = 0;    // the picture's, in its own pixels
+    ScreenScale scale_;             // the ring's and the window's, to those
     int origin_ = 0;                // the ring's column of the picture's column 0
     std::vector<uint32_t> words_;   // what one request sends
 };
