@@ -152,11 +152,13 @@ def display_env(display):
 
 
 class XSession:
-    """Xvfb on a free display number, with openbox managing it."""
+    """Xvfb on a free display number, with openbox managing it; with
+    xft_dpi, the Xft.dpi resource set as a HiDPI desktop sets it."""
 
-    def __init__(self, width=1024, height=768, keep_off=None):
+    def __init__(self, width=1024, height=768, keep_off=None, xft_dpi=None):
         self.width, self.height = width, height
         self.keep_off = keep_off   # a processor the server should not use
+        self.xft_dpi = xft_dpi
         self.xvfb = None
         self.wm = None
         self.display = None
@@ -180,6 +182,11 @@ class XSession:
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(self.wm_running, "openbox to manage the screen", timeout=60,
                  seen=lambda: self.root_properties())
+        # Only now: Xvfb resets, losing the resources, when its last client
+        # leaves, and openbox stays.
+        if self.xft_dpi is not None:
+            subprocess.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi: {self.xft_dpi}\n".encode(),
+                           env=self.env, check=True, timeout=60)
 
     # Openbox announces itself before it has loaded its theme and set up the
     # desktops; a window mapped in between may never be managed.
@@ -447,11 +454,12 @@ class GaugeTestCase(unittest.TestCase):
     """A test on its own virtual display, window manager and gauge, all
     taken down after it."""
 
-    def start_gauge(self, at_default=False, late_window_manager=False, **gauge_options):
+    def start_gauge(self, at_default=False, late_window_manager=False, xft_dpi=None,
+                    **gauge_options):
         """late_window_manager: openbox answers nothing until the gauge has
         made its window (and given up asking for the frame beforehand)."""
         cpu = gauge_options.get("cpu")
-        self.session = XSession(keep_off=watched_cpu() if cpu is None else cpu)
+        self.session = XSession(keep_off=watched_cpu() if cpu is None else cpu, xft_dpi=xft_dpi)
         self.session.start()
         self.addCleanup(self.session.stop)
         if late_window_manager:
