@@ -73,16 +73,18 @@ XImage* ServerPicture::gather(const Surface& s, const int* columns, int first, i
     if (n == 1) {
         for (int y = top; y < top + height; ++y, out += count) gatherRow(s, columns, first, count, y, out);
     } else {
-        // Each row gathered at the end of its first screen row, then spread
-        // out from the left (a word is read before it is overwritten), and
-        // that screen row repeated below it.
+        // Each row gathered, spread n times along its first screen row,
+        // and that row repeated below it.
+        if (row_.size() < static_cast<size_t>(count)) row_.resize(static_cast<size_t>(count));
+        const uint32_t* in = row_.data();
         const size_t rowBytes = static_cast<size_t>(wide) * sizeof *out;
         for (int y = top; y < top + height; ++y) {
-            uint32_t* in = out + (wide - count);
-            gatherRow(s, columns, first, count, y, in);
-            for (int i = 0; i < count; ++i) {
-                const uint32_t p = in[i];
-                for (int k = 0; k < n; ++k) out[i * n + k] = p;
+            gatherRow(s, columns, first, count, y, row_.data());
+            if (n == 2) {
+                for (int i = 0; i < count; ++i) out[2 * i] = out[2 * i + 1] = in[i];
+            } else {
+                for (int i = 0; i < count; ++i)
+                    for (int k = 0; k < n; ++k) out[i * n + k] = in[i];
             }
             for (int k = 1; k < n; ++k) std::memcpy(out + static_cast<size_t>(k) * wide, out, rowBytes);
             out += static_cast<size_t>(n) * wide;
@@ -194,10 +196,13 @@ void ServerPicture::copyTo(Drawable target, PixelRect r) {
 void ServerPicture::show(Drawable target, const Surface& s, const PixelRect* areas, int count) {
     if (!target) return;
     // All put or all copied: a tick that needs a copy anyway gains
-    // nothing from a few puts, and the program would pay for them. The
-    // program's pixels are weighed, so every scale sends the same way.
+    // nothing from a few puts, and the program would pay for them. What a
+    // put would send is weighed: the areas on the screen, at the scale.
     long pixels = 0;
-    for (int i = 0; i < count; ++i) pixels += static_cast<long>(areas[i].width) * areas[i].height;
+    for (int i = 0; i < count; ++i) {
+        const PixelRect on = scale_.toScreen(areas[i]);
+        pixels += static_cast<long>(on.width) * on.height;
+    }
     if (pixels > kMostPutPixels) {
         for (int i = 0; i < count; ++i) copyTo(target, areas[i]);
         return;

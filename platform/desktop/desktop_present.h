@@ -36,12 +36,13 @@ public:
     // window), in place.
     void copyTo(Drawable target, PixelRect r);
     // Brings those parts of a window showing the picture up to date: put
-    // straight from the surface when they are few pixels in all, else
-    // copied from the server's copy. For the few pixels of a usual tick a
-    // put costs the server less than a copy: its rows come warm with the
-    // request, and it touches one drawable, not two. Past the budget (a
-    // band of the picture's height fits) the copy is cheaper for both: it
-    // sends nothing, and the program turns no pixels into words.
+    // straight from the surface when they are few pixels in all on the
+    // screen, else copied from the server's copy. For the few pixels of a
+    // usual tick a put costs the server less than a copy: its rows come
+    // warm with the request, and it touches one drawable, not two. Past
+    // the budget (at scale 1 a band of the picture's height fits) the copy
+    // is cheaper for both: it sends nothing, and the program turns no
+    // pixels into words.
     void show(Drawable target, const Surface& s, const PixelRect* areas, int count);
     static constexpr long kMostPutPixels = 4096;
     void forget();
@@ -76,6 +77,7 @@ private:
     ScreenScale scale_;             // the ring's and the window's, to those
     int origin_ = 0;                // the ring's column of the picture's column 0
     std::vector<uint32_t> words_;   // what one request sends
+    std::vector<uint32_t> row_;     // one row of it, before the scale
 };
 
 }  // namespace desk

@@ -107,11 +107,16 @@ public:
             rgb_.resize(static_cast<size_t>(cw) * ch * 3);
             unsigned char* out = rgb_.data();
             for (int y = 0; y < ch; ++y) {
-                for (int x = 0; x < cw; ++x) {
-                    const uint32_t p = s->at(x / n, y / n);
+                // Counted, not divided, along the row.
+                for (int x = 0, from = 0, repeat = 0; x < cw; ++x) {
+                    const uint32_t p = s->at(from, y / n);
                     *out++ = static_cast<unsigned char>(p >> 16);
                     *out++ = static_cast<unsigned char>(p >> 8);
                     *out++ = static_cast<unsigned char>(p);
+                    if (++repeat == n) {
+                        repeat = 0;
+                        ++from;
+                    }
                 }
             }
             fl_draw_image(rgb_.data(), 0, 0, cw, ch, 3, cw * 3);
