@@ -41,6 +41,11 @@ int Ctl3dColorChangeCount();
 
 // ---- Screen and frame ----------------------------------------------------
 void SetScreenSize(int width, int height);
+// The monitors' work areas, in screen pixels; none: the whole screen.
+struct WorkArea {
+    int left, top, right, bottom;
+};
+void SetWorkAreas(const std::vector<WorkArea>& areas);
 // The frame the headless window manager adds (default left 4, right 4,
 // top 23, bottom 4).
 void SetFrameExtents(int left, int right, int top, int bottom);

@@ -101,6 +101,11 @@ public:
         if (height) *height = known ? scale.sizeToProgram(DisplayHeight(fl_display, fl_screen)) : 768;
     }
 
+    std::vector<ScreenRect> workAreas() override {
+        if (displayGone() || !fl_display) return Backend::workAreas();
+        return screenScale().toProgramWithin(readWorkAreas());
+    }
+
     FrameExtents frameExtents(HWND hwnd) override {
         const Mirror* m = mirrorOf(hwnd);
         return m ? m->frame : screenScale().toProgram(guessedFrame());

@@ -5,6 +5,8 @@
 // mapping is tested alone.
 #pragma once
 
+#include <vector>
+
 #include "platform/core/backend.h"
 #include "platform/types.h"
 
@@ -54,6 +56,13 @@ public:
     // keeps on the screen keeps its frame there too.
     FrameExtents toProgram(const FrameExtents& f) const {
         return FrameExtents{up(f.left), up(f.right), up(f.top), up(f.bottom)};
+    }
+    // Areas the program keeps windows within (work areas): each edge
+    // rounded inward, so what it places inside lies inside on the screen.
+    std::vector<ScreenRect> toProgramWithin(std::vector<ScreenRect> areas) const {
+        for (ScreenRect& a : areas)
+            a = ScreenRect{-toProgram(-a.left), -toProgram(-a.top), toProgram(a.right), toProgram(a.bottom)};
+        return areas;
     }
     // The screen point for a program point: hint (the pointer, say) when
     // it lies in that point's square, else the square's corner.

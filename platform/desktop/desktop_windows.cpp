@@ -128,6 +128,13 @@ public:
 
     int handle(int event) override;
     void resize(int x, int y, int w, int h) override;
+    // The pointer's event says where the window is: a window manager that
+    // tells nothing of its moves may have moved it.
+    void pointerSeen() {
+        if (!frameFromTree()) return;
+        if (Mirror* m = mirrorOf(hwnd_))
+            treePointerSeen(*m, Fl::event_x_root() - Fl::event_x(), Fl::event_y_root() - Fl::event_y());
+    }
 
 private:
     // The surface is the window's size in the program's pixels.
@@ -228,8 +235,17 @@ void onCloseButton(Fl_Widget* widget, void*) {
 
 // On the screen, from the program's limits of the whole window.
 void clientLimits(const Mirror& m, int* minW, int* minH, int* maxW, int* maxH) {
-    const FrameExtents& f = m.frame;
     const ScreenScale& scale = screenScale();
+    // Without a sizing frame the window keeps its size, and a window
+    // manager that reads the size hints offers neither sizing nor maximising.
+    RECT client{};
+    if (!(coreWindowStyle(m.hwnd) & WS_THICKFRAME) &&
+        coreWindowInfo(m.hwnd, nullptr, &client, nullptr, nullptr, nullptr)) {
+        *minW = *maxW = scale.toScreen(std::max(1, client.right - client.left));
+        *minH = *maxH = scale.toScreen(std::max(1, client.bottom - client.top));
+        return;
+    }
+    const FrameExtents& f = m.frame;
     *minW = std::max(1, m.minW - f.left - f.right);
     *minH = std::max(1, m.minH - f.top - f.bottom);
     *maxW = m.maxW > 0 ? scale.toScreen(std::max(*minW, m.maxW - f.left - f.right)) : 0;
@@ -310,6 +326,7 @@ void dressNewXWindow(Mirror& m) {
         if (const Window ox = xidOf(*o)) XSetTransientForHint(fl_display, xid, ox);
     }
     offerFrameOperations(m, xid);
+    setWindowType(xid, coreIsDialog(m.hwnd));
     showIcon(m, m.shown == ShowState::Minimized);
     XWindowAttributes attrs;
     if (XGetWindowAttributes(fl_display, xid, &attrs)) {
@@ -321,6 +338,9 @@ void dressNewXWindow(Mirror& m) {
 }
 
 void frameReported(Mirror& m, const FrameExtents& onScreen) {
+    // The frame of a maximised window (often none) is not the one it comes
+    // back with.
+    if (refuseMaximizedFrame(m, xidOf(m))) return;
     const FrameExtents f = screenScale().toProgram(onScreen);
     const bool same = m.frameKnown && f.left == m.frame.left && f.right == m.frame.right &&
                       f.top == m.frame.top && f.bottom == m.frame.bottom;
@@ -336,8 +356,8 @@ void frameReported(Mirror& m, const FrameExtents& onScreen) {
     // screen as it mapped it).
     RECT clientNow;
     const Window xid = xidOf(m);
-    const bool moved = m.shown == ShowState::Normal && placementQueued(xid, m.mapped) &&
-                       readClientRect(xid, &clientNow);
+    const bool moved = m.shown == ShowState::Normal && !frameFromTree() &&
+                       placementQueued(xid, m.mapped) && readClientRect(xid, &clientNow);
     if (moved) clientNow = screenScale().toProgram(clientNow);
     coreFrameChanged(hwnd, before, moved ? &clientNow : nullptr);
     // An icon is placed when it comes back.
@@ -360,6 +380,13 @@ void wmStateReported(Mirror& m, long state) {
     coreWindowInfo(m.hwnd, nullptr, nullptr, nullptr, &core, nullptr);
     if (core == ShowState::Hidden) return;
     if ((core == ShowState::Minimized) == minimized) return;
+    if (minimized && !(coreWindowStyle(m.hwnd) & WS_MINIMIZEBOX)) {
+        // No minimise box (a dialog, which some window managers let be
+        // minimised all the same): mapped again, which restores it.
+        if (const Window xid = xidOf(m)) XMapWindow(fl_display, xid);
+        XFlush(fl_display);
+        return;
+    }
     m.shown = minimized ? ShowState::Minimized : ShowState::Normal;
     const HWND hwnd = m.hwnd;
     coreUserMinimized(hwnd, minimized);
@@ -377,6 +404,7 @@ void managed(Mirror& m, Window xid) {
     const HWND hwnd = m.hwnd;
     FrameExtents f;
     if (readFrameExtents(xid, &f)) frameReported(m, f);
+    if (frameFromTree()) treeMapped(m);
     Mirror* again = mirrorOf(hwnd);
     if (again && again->topmost) sendWmState(xid, true, "_NET_WM_STATE_ABOVE");
 }
@@ -417,6 +445,7 @@ int GaugeWindow::handle(int event) {
     case FL_PUSH:
     case FL_RELEASE: {
         const bool down = event == FL_PUSH;
+        if (down) pointerSeen();
         // A dialog's widgets take their own clicks.
         if (down && children() > 0 && Fl::event_button() == FL_LEFT_MOUSE &&
             Fl_Double_Window::handle(event))
@@ -428,6 +457,9 @@ int GaugeWindow::handle(int event) {
         if (message) coreMouse(hwnd_, message, scale.toProgram(Fl::event_x()), scale.toProgram(Fl::event_y()));
         return 1;
     }
+    case FL_ENTER:
+        pointerSeen();
+        return Fl_Double_Window::handle(event);
     case FL_FOCUS:
         coreFocusChanged(hwnd_);
         return 1;
@@ -454,7 +486,9 @@ int GaugeWindow::handle(int event) {
 
 void GaugeWindow::resize(int x, int y, int w, int h) {
     Fl_Double_Window::resize(x, y, w, h);
-    if (placing) return;
+    // With the frame from the window tree the events' places are the
+    // frame's business; the server is asked instead (onXEvent).
+    if (placing || frameFromTree()) return;
     Mirror* m = mirrorOf(hwnd_);
     // Before the window manager has taken the window, FLTK reports where the
     // window lies inside a frame that is not yet there.
@@ -475,10 +509,16 @@ void GaugeWindow::resize(int x, int y, int w, int h) {
     whole.top = static_cast<int16_t>(seen.top - f.top);
     whole.right = static_cast<int16_t>(seen.right + f.right);
     whole.bottom = static_cast<int16_t>(seen.bottom + f.bottom);
+    // A maximised size is not the window's: it is asked back instead.
+    const bool sized = client.right - client.left != seen.right - seen.left ||
+                       client.bottom - client.top != seen.bottom - seen.top;
+    if (refuseMaximizedPlacement(*m, xidOf(*m), whole, sized)) return;
     coreUserPlacedWindow(hwnd_, whole);
 }
 
 // ---- What the core asks for --------------------------------------------------
+
+void reportFrame(Mirror& m, const FrameExtents& f) { frameReported(m, f); }
 
 std::map<HWND, Mirror>& mirrors() { return g_mirrors; }
 
@@ -529,6 +569,8 @@ void destroyMirror(HWND hwnd) {
     GaugeWindow* fl = m->fl;
     g_mirrors.erase(hwnd);
     g_expectUntil.erase(hwnd);
+    forgetMaximize(hwnd);
+    forgetTreeFrame(hwnd);
     Fl::remove_timeout(settleExpectation, reinterpret_cast<void*>(static_cast<uintptr_t>(hwnd)));
     forgetDialogWidgets(hwnd);
     if (!fl || displayGone()) return;
@@ -551,6 +593,8 @@ void applyShowState(HWND hwnd, ShowState state) {
     case ShowState::Normal:
         if (!fl->shown()) {
             applyRect(hwnd);
+            m->askedX = fl->x();
+            m->askedY = fl->y();
             fl->show();
             dressNewXWindow(*m);
         } else if (was == ShowState::Minimized) {
@@ -587,17 +631,22 @@ void applyRect(HWND hwnd) {
     if (state == ShowState::Minimized) return;
     const int w = std::max(1, client.right - client.left);
     const int h = std::max(1, client.bottom - client.top);
+    // A window manager that places the frame where the window is asked to
+    // stand is asked for the frame's place.
+    const bool asFrame = frameFromTree() && m->treePlacedAsked;
+    const int x = asFrame ? client.left - m->frame.left : client.left;
+    const int y = asFrame ? client.top - m->frame.top : client.top;
     GaugeWindow* fl = m->fl;
     // Already there as the program counts: a window that the window manager
     // put between two of the program's pixels is not nudged.
     const ScreenScale& scale = screenScale();
-    if (scale.toProgram(fl->x()) == client.left && scale.toProgram(fl->y()) == client.top &&
-        scale.sizeToProgram(fl->w()) == w && scale.sizeToProgram(fl->h()) == h)
-        return;
+    const bool resized = scale.sizeToProgram(fl->w()) != w || scale.sizeToProgram(fl->h()) != h;
+    if (scale.toProgram(fl->x()) == x && scale.toProgram(fl->y()) == y && !resized) return;
     fl->placing = true;
-    fl->resize(scale.toScreen(client.left), scale.toScreen(client.top), scale.toScreen(w),
-               scale.toScreen(h));
+    fl->resize(scale.toScreen(x), scale.toScreen(y), scale.toScreen(w), scale.toScreen(h));
     fl->placing = false;
+    // A window of a fixed size says its new one.
+    if (resized && !(coreWindowStyle(hwnd) & WS_THICKFRAME)) writeSizeHints(*m);
     if (fl->shown()) XFlush(fl_display);
 }
 
@@ -676,6 +725,13 @@ int onXEvent(void* event, void*) {
     case MapNotify:
         if (Mirror* m = mirrorOfXid(e->xmap.window)) managed(*m, e->xmap.window);
         break;
+    case ConfigureNotify:
+    case ReparentNotify:
+        if (!frameFromTree()) break;
+        if (Mirror* m = mirrorOfXid(e->type == ConfigureNotify ? e->xconfigure.window
+                                                                 : e->xreparent.window))
+            treeConfigured(*m);
+        break;
     case PropertyNotify: {
         Mirror* m = mirrorOfXid(e->xproperty.window);
         if (!m) break;
@@ -683,15 +739,7 @@ int onXEvent(void* event, void*) {
             FrameExtents f;
             if (readFrameExtents(e->xproperty.window, &f)) frameReported(*m, f);
         } else if (e->xproperty.atom == atom("_NET_WM_STATE")) {
-            // These windows do not maximise; a window manager that offers it
-            // anyway (with sizing) is asked to undo it.
-            const Window xid = e->xproperty.window;
-            if (hasWmState(xid, "_NET_WM_STATE_MAXIMIZED_HORZ") ||
-                hasWmState(xid, "_NET_WM_STATE_MAXIMIZED_VERT")) {
-                sendRootMessage(xid, "_NET_WM_STATE", 0,
-                                static_cast<long>(atom("_NET_WM_STATE_MAXIMIZED_HORZ")),
-                                static_cast<long>(atom("_NET_WM_STATE_MAXIMIZED_VERT")), 1, 0);
-            }
+            maximizeReported(*m, e->xproperty.window);
         } else if (e->xproperty.atom == atom("WM_STATE")) {
             const long state = readWmState(e->xproperty.window);
             if (state == NormalState || state == IconicState) {

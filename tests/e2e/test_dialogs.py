@@ -181,10 +181,37 @@ class Dialogs(DialogWindows, GaugeTestCase):
                 self.assertEqual(decorations, MWM_BORDER | MWM_TITLE, "no buttons, no sizing")
                 self.assertTrue(flags & MWM_FUNCTIONS, hints)
                 self.assertEqual(functions, MWM_MOVE, "moved only: no sizing, no buttons, no close")
-                actions = self.session.prop(dialog, "_NET_WM_ALLOWED_ACTIONS")
+                # What openbox offers: no sizing and no maximising (it reads
+                # the fixed size); it minimises dialogs all the same (see below).
+                actions = wait_for(lambda: self.session.prop(dialog, "_NET_WM_ALLOWED_ACTIONS"),
+                                   "the allowed actions", seen=self.seen(dialog))
                 for action in ("MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"):
                     self.assertNotIn("_NET_WM_ACTION_" + action, actions)
                 self.assertIn("_NET_WM_ACTION_MOVE", actions)
+                self.assertIn("_NET_WM_WINDOW_TYPE_DIALOG",
+                              self.session.prop(dialog, "_NET_WM_WINDOW_TYPE"))
+
+    def test_a_dialog_minimised_by_the_window_manager_comes_back(self):
+        dialog = self.open("o")
+        self.session.run(["xdotool", "windowminimize", str(dialog)])
+        # Undone at once: back on the screen, and staying there.
+        stable = []
+
+        def back():
+            viewable = "IsViewable" in self.session.run(["xwininfo", "-id", str(dialog)])
+            stable.append(viewable and not self.session.iconic(dialog))
+            return len(stable) >= 20 and all(stable[-20:])
+        wait_for(back, "the dialog back on the screen for 2 s", seen=self.seen(dialog))
+        self.assertIn(dialog, self.gauge.windows())
+
+    def test_the_close_button_closes_each_dialog_as_its_ok_does(self):
+        for letter, title in DIALOGS.items():
+            with self.subTest(dialog=title):
+                dialog = self.open(letter)
+                self.session.run(["wmctrl", "-i", "-c", hex(dialog)])
+                self.closed(dialog)
+                self.assertIsNone(self.gauge.proc.poll(), "the gauge runs on")
+                self.assertIn(self.window, self.gauge.windows())
 
     def test_bar_and_a_five_second_interval_chosen_with_the_mouse(self):
         # A loaded processor lifts the trace, so that bars show.

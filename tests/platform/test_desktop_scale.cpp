@@ -103,6 +103,26 @@ TEST(DesktopScale, FramesRoundUp) {
     }
 }
 
+// A work area holds what the program places in it on the screen too: each
+// edge rounds inward.
+TEST(DesktopScale, WorkAreasRoundInward) {
+    struct Case {
+        int scale;
+        plat::ScreenRect screen, program;
+    } cases[] = {
+        {1, {0, 24, 1024, 768}, {0, 24, 1024, 768}},
+        {2, {0, 24, 1024, 768}, {0, 12, 512, 384}},
+        {2, {1, 23, 1023, 767}, {1, 12, 511, 383}},
+        {3, {-5, 0, 1280, 1024}, {-1, 0, 426, 341}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<plat::ScreenRect> got = ScreenScale(c.scale).toProgramWithin({c.screen});
+        ASSERT_EQ(1u, got.size());
+        EXPECT_TRUE(got[0] == c.program) << "scale " << c.scale << ": (" << got[0].left << ", "
+                                         << got[0].top << ", " << got[0].right << ", " << got[0].bottom << ")";
+    }
+}
+
 // A popup asked for at a program point opens at the pointer when the
 // pointer lies on that point's square.
 TEST(DesktopScale, APointNearTheHintIsTheHint) {
