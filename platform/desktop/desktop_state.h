@@ -23,6 +23,7 @@ struct Mirror {
     HWND hwnd = 0;
     GaugeWindow* fl = nullptr;
     FrameExtents frame;        // what the core reckons with, in its pixels
+    FrameExtents frameOnScreen;   // the same as the window manager has it
     bool frameKnown = false;   // the window manager reported it
     bool mapped = false;
     bool topmost = false;

@@ -341,6 +341,7 @@ void frameReported(Mirror& m, const FrameExtents& onScreen) {
     // The frame of a maximised window (often none) is not the one it comes
     // back with.
     if (refuseMaximizedFrame(m, xidOf(m))) return;
+    m.frameOnScreen = onScreen;
     const FrameExtents f = screenScale().toProgram(onScreen);
     const bool same = m.frameKnown && f.left == m.frame.left && f.right == m.frame.right &&
                       f.top == m.frame.top && f.bottom == m.frame.bottom;
@@ -542,7 +543,8 @@ void createMirror(HWND hwnd) {
     Mirror& m = g_mirrors[hwnd];
     m.hwnd = hwnd;
     const ScreenScale& scale = screenScale();
-    m.frame = scale.toProgram(guessedFrame());
+    m.frameOnScreen = guessedFrame();
+    m.frame = scale.toProgram(m.frameOnScreen);
     RECT client{};
     coreWindowInfo(hwnd, nullptr, &client, &m.title, nullptr, nullptr);
     Fl_Group* saved = Fl_Group::current();
@@ -632,18 +634,22 @@ void applyRect(HWND hwnd) {
     const int w = std::max(1, client.right - client.left);
     const int h = std::max(1, client.bottom - client.top);
     // A window manager that places the frame where the window is asked to
-    // stand is asked for the frame's place.
+    // stand is asked for the frame's place: the client's less the frame as
+    // it stands on the screen, so that the client lands on its own pixel.
     const bool asFrame = frameFromTree() && m->treePlacedAsked;
-    const int x = asFrame ? client.left - m->frame.left : client.left;
-    const int y = asFrame ? client.top - m->frame.top : client.top;
+    const int frameLeft = asFrame ? m->frameOnScreen.left : 0;
+    const int frameTop = asFrame ? m->frameOnScreen.top : 0;
     GaugeWindow* fl = m->fl;
     // Already there as the program counts: a window that the window manager
     // put between two of the program's pixels is not nudged.
     const ScreenScale& scale = screenScale();
     const bool resized = scale.sizeToProgram(fl->w()) != w || scale.sizeToProgram(fl->h()) != h;
-    if (scale.toProgram(fl->x()) == x && scale.toProgram(fl->y()) == y && !resized) return;
+    if (scale.toProgram(fl->x() + frameLeft) == client.left &&
+        scale.toProgram(fl->y() + frameTop) == client.top && !resized)
+        return;
     fl->placing = true;
-    fl->resize(scale.toScreen(x), scale.toScreen(y), scale.toScreen(w), scale.toScreen(h));
+    fl->resize(scale.toScreen(client.left) - frameLeft, scale.toScreen(client.top) - frameTop,
+               scale.toScreen(w), scale.toScreen(h));
     fl->placing = false;
     // A window of a fixed size says its new one.
     if (resized && !(coreWindowStyle(hwnd) & WS_THICKFRAME)) writeSizeHints(*m);
