@@ -16,6 +16,7 @@
 #include "platform/core/monotonic_clock.h"
 #include "platform/core/time_quantum.h"
 #include "platform/desktop/desktop_dialogs.h"
+#include "platform/desktop/desktop_scale.h"
 #include "platform/desktop/desktop_state.h"
 #include "platform/user.h"
 
@@ -50,6 +51,10 @@ public:
             return false;
         }
         fl_open_display(display);
+        setScreenScale(chooseScale(xftDpiResource().c_str(), std::getenv("WEXA_SCALE")));
+        // FLTK's own sizes that follow its normal font (a menu's check
+        // boxes, a box's text) grow with it.
+        FL_NORMAL_SIZE = screenScale().toScreen(FL_NORMAL_SIZE);
         XSetIOErrorHandler(onDisplayLost);
         Fl::add_system_handler(onXEvent, nullptr);
         watchCoreWakeDescriptors();
@@ -92,18 +97,19 @@ public:
 
     void screenSize(int* width, int* height) override {
         const bool known = fl_display && !displayGone();
-        if (width) *width = known ? DisplayWidth(fl_display, fl_screen) : 1024;
-        if (height) *height = known ? DisplayHeight(fl_display, fl_screen) : 768;
+        const ScreenScale& scale = screenScale();
+        if (width) *width = known ? scale.sizeToProgram(DisplayWidth(fl_display, fl_screen)) : 1024;
+        if (height) *height = known ? scale.sizeToProgram(DisplayHeight(fl_display, fl_screen)) : 768;
     }
 
     std::vector<ScreenRect> workAreas() override {
         if (displayGone() || !fl_display) return Backend::workAreas();
-        return readWorkAreas();
+        return screenScale().toProgramWithin(readWorkAreas());
     }
 
     FrameExtents frameExtents(HWND hwnd) override {
         const Mirror* m = mirrorOf(hwnd);
-        return m ? m->frame : guessedFrame();
+        return m ? m->frame : screenScale().toProgram(guessedFrame());
     }
 
     void windowCreated(HWND hwnd) override { createMirror(hwnd); }

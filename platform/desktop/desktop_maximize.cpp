@@ -6,6 +6,7 @@
 // manager sized meanwhile is never taken as the window's placement.
 #include "platform/core/dialog_view.h"
 #include "platform/core/events.h"
+#include "platform/desktop/desktop_scale.h"
 #include "platform/desktop/desktop_state.h"
 #include "platform/user.h"
 
@@ -39,8 +40,9 @@ void backToPlacement(Mirror& m) {
     FrameExtents f;
     const Window xid = xidOf(m);
     const bool framed = !frameFromTree() && readFrameExtents(xid, &f);
-    if (framed && (f.left != m.frame.left || f.right != m.frame.right || f.top != m.frame.top ||
-                   f.bottom != m.frame.bottom)) {
+    const FrameExtents p = screenScale().toProgram(f);
+    if (framed && (p.left != m.frame.left || p.right != m.frame.right || p.top != m.frame.top ||
+                   p.bottom != m.frame.bottom)) {
         reportFrame(m, f);   // puts the window back, too
         return;
     }
@@ -76,11 +78,12 @@ void takeIfItStays(void* data) {
     }
     m->refusingMaximize = false;
     if (m->shown != ShowState::Normal) return;
-    coreUserPlacedWindow(m->hwnd, wholeAround(client, m->frame));
+    coreUserPlacedWindow(m->hwnd, wholeAround(screenScale().toProgram(client), m->frame));
 }
 
+// whole in the program's pixels.
 bool fillsAWorkArea(const RECT& whole) {
-    for (const ScreenRect& a : readWorkAreas()) {
+    for (const ScreenRect& a : screenScale().toProgramWithin(readWorkAreas())) {
         const bool tall = whole.top <= a.top && whole.bottom >= a.bottom;
         const bool wide = whole.left <= a.left && whole.right >= a.right;
         if (tall || wide) return true;

@@ -22,7 +22,8 @@ class GaugeWindow;
 struct Mirror {
     HWND hwnd = 0;
     GaugeWindow* fl = nullptr;
-    FrameExtents frame;        // what the core reckons with
+    FrameExtents frame;        // what the core reckons with, in its pixels
+    FrameExtents frameOnScreen;   // the same as the window manager has it
     bool frameKnown = false;   // the window manager reported it
     bool mapped = false;
     bool topmost = false;
@@ -112,6 +113,8 @@ bool hasWmState(Window xid, const char* state);
 // system menu the decorations are the title bar and border alone.
 void setFrameFunctions(Window xid, bool resize, bool minimize, bool maximize,
                        bool systemMenu = true);
+// The Xft.dpi resource of the root window's resources, "" when not set.
+std::string xftDpiResource();
 // Sets _NET_WM_ICON from 0x00RRGGBB pixels, all opaque.
 void setNetWmIcon(Window xid, int width, int height, const uint32_t* pixels);
 

@@ -12,6 +12,7 @@
 
 #include "platform/core/events.h"
 #include "platform/core/monotonic_clock.h"
+#include "platform/desktop/desktop_scale.h"
 #include "platform/desktop/desktop_state.h"
 #include "platform/user.h"
 
@@ -132,7 +133,7 @@ void treeConfigured(Mirror& m) {
     if (!coreWindowInfo(m.hwnd, nullptr, &client, nullptr, &state, nullptr) ||
         state != ShowState::Normal)
         return;
-    const RECT& now = tree.client;
+    const RECT now = screenScale().toProgram(tree.client);
     if (now.left == client.left && now.top == client.top && now.right == client.right &&
         now.bottom == client.bottom)
         return;
@@ -146,7 +147,8 @@ void treeConfigured(Mirror& m) {
 void treePointerSeen(Mirror& m, int x, int y) {
     RECT client{};
     if (!coreWindowInfo(m.hwnd, nullptr, &client, nullptr, nullptr, nullptr)) return;
-    if (client.left != x || client.top != y) treeConfigured(m);
+    const ScreenScale& scale = screenScale();
+    if (client.left != scale.toProgram(x) || client.top != scale.toProgram(y)) treeConfigured(m);
 }
 
 void forgetTreeFrame(HWND hwnd) { Fl::remove_timeout(watchFirstPlacement, dataOf(hwnd)); }

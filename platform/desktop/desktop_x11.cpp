@@ -1,5 +1,7 @@
 // Small Xlib pieces: atoms, the window manager's client messages and the
-// properties it sets or reads (frame extents, WM_STATE, the icon).
+// properties it sets or reads (frame extents, WM_STATE, the icon), and the
+// display's resources.
+#include <X11/Xresource.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -181,6 +183,24 @@ bool hasWmState(Window xid, const char* state) {
     }
     if (data) XFree(data);
     return found;
+}
+
+std::string xftDpiResource() {
+    if (displayGone() || !fl_display) return "";
+    // As the server held it when we connected: a later change waits for
+    // the next start.
+    const char* text = XResourceManagerString(fl_display);
+    if (!text) return "";
+    XrmInitialize();
+    XrmDatabase db = XrmGetStringDatabase(text);
+    if (!db) return "";
+    char* type = nullptr;
+    XrmValue value{};
+    std::string dpi;
+    if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
+        dpi.assign(value.addr, value.size && value.addr[value.size - 1] == '\0' ? value.size - 1 : value.size);
+    XrmDestroyDatabase(db);
+    return dpi;
 }
 
 FrameExtents guessedFrame() { return g_guess; }

@@ -15,7 +15,7 @@ from wexa_e2e import (DESKTOPS, Gauge, XSession, new_popups, wait_for, wait_for_
 
 ORDER = ("openbox", "xfwm4", "fvwm", "icewm", "weston", "mutter")
 CHECKS = ("placement round trip", "title changes", "Stay On Top", "SIGTERM saves",
-          "menu at the pointer", "no maximise left", "dialog close request")
+          "menu at the pointer", "no maximise left", "dialog close request", "at scale 2")
 
 PLACEMENT = re.compile(r"\[Position\]\s*Horizontal=(-?\d+)\s*Vertical=(-?\d+)\s*"
                        r"Height=(\d+)\s*Width=(\d+)")
@@ -234,6 +234,33 @@ class Checks:
                  seen=gauge.describe_windows)
         if gauge.proc.poll() is not None or gauge.window not in gauge.windows():
             raise AssertionError("the gauge went with the dialog")
+        return ""
+
+    def at_scale_2(self):
+        """The file's placement twice as large and far on the screen, the
+        menu at the pointer, and the same numbers saved: the frame, its own
+        size, rounds into the program's pixels under every desktop."""
+        geometry = (100, 80, 200, 120)
+        gauge = Gauge(self.session, settings=settings(*geometry), env={"WEXA_SCALE": "2"})
+        self.cleanups.append(gauge.stop)
+        gauge.main_window()
+        wanted = tuple(2 * v for v in geometry)
+
+        def near():
+            got = self.session.frame_geometry(gauge.window)
+            return got if got and all(abs(g - w) <= 2 for g, w in zip(got, wanted)) else None
+        wait_for(near, f"the whole window within 2 px of {wanted}", seen=self.seen(gauge))
+        at, base, popup = self.popup_menu(gauge)
+        x, y, _, _ = self.session.client_geometry(popup)
+        self.session.key("Escape")
+        wait_for(lambda: not {w for w in self.session.override_redirect_windows() - base
+                              if same_client(w, gauge.window)}, "the menu to close",
+                 seen=self.seen(gauge))
+        if (x, y) != at:
+            raise AssertionError(f"clicked at {at}, the menu opened at {(x, y)}")
+        saved, _ = self.close(gauge)
+        if saved != geometry:
+            raise AssertionError(f"saved {saved}, stood at {geometry} at scale 2")
         return ""
 
 

@@ -37,12 +37,9 @@ class Units:
                 (x + cx) * self.aw // 4, (y + cy) * self.ah // 8)
 
 
-class Dialogs(GaugeTestCase):
-    def setUp(self):
-        self.start_gauge(at_default=True)
-        self.base = self.session.override_redirect_windows()
-
-    # ---- Helpers -------------------------------------------------------------
+class DialogWindows:
+    """Opening the option dialogs and clicking in them, for a test with a
+    session, a gauge, its window and base (the popups shown before)."""
 
     def titled(self, title):
         return [w for w in self.gauge.windows()
@@ -82,6 +79,27 @@ class Dialogs(GaugeTestCase):
         _, _, w, h = self.session.client_geometry(dialog)
         return Units((w, h), UNITS[self.session.title(dialog)["WM_NAME"]])
 
+    def click_in(self, dialog, x, y):
+        dx, dy, _, _ = self.session.client_geometry(dialog)
+        self.session.click(dx + x, dy + y)
+
+    def click_control(self, dialog, rect, where=(0.5, 0.5)):
+        left, top, right, bottom = self.units(dialog).rect(*rect)
+        self.click_in(dialog, int(left + (right - left) * where[0]),
+                      int(top + (bottom - top) * where[1]))
+
+    def closed(self, dialog):
+        wait_for(lambda: dialog not in self.gauge.windows(), "the dialog to close",
+                 seen=self.gauge.describe_windows)
+
+
+class Dialogs(DialogWindows, GaugeTestCase):
+    def setUp(self):
+        self.start_gauge(at_default=True)
+        self.base = self.session.override_redirect_windows()
+
+    # ---- Helpers -------------------------------------------------------------
+
     def background_bar(self, dialog):
         """The background scroll bar, in the dialog's client area: its centre
         column, the height that puts the thumb at an entry, and its bottom."""
@@ -97,19 +115,6 @@ class Dialogs(GaugeTestCase):
         """A function reading the colour inside the preview's frame."""
         px, py, _, _ = self.units(dialog).rect(44, 36, 31, 16)
         return lambda: window_picture(self.session, dialog)[py + 2][px + 2]
-
-    def click_in(self, dialog, x, y):
-        dx, dy, _, _ = self.session.client_geometry(dialog)
-        self.session.click(dx + x, dy + y)
-
-    def click_control(self, dialog, rect, where=(0.5, 0.5)):
-        left, top, right, bottom = self.units(dialog).rect(*rect)
-        self.click_in(dialog, int(left + (right - left) * where[0]),
-                      int(top + (bottom - top) * where[1]))
-
-    def closed(self, dialog):
-        wait_for(lambda: dialog not in self.gauge.windows(), "the dialog to close",
-                 seen=self.gauge.describe_windows)
 
     def gauge_pixels(self):
         pixels, w, h = client_pixels(self.session, self.window)

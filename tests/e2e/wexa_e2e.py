@@ -336,12 +336,14 @@ DESKTOPS = {d.name: d for d in (Openbox, Xfwm4, Fvwm, Icewm, Weston, Mutter)}
 
 class XSession:
     """An X display with a window manager on it: Xvfb under openbox unless
-    another desktop of DESKTOPS is named."""
+    another desktop of DESKTOPS is named; with xft_dpi, the Xft.dpi
+    resource set as a HiDPI desktop sets it."""
 
-    def __init__(self, width=1024, height=768, keep_off=None, desktop="openbox"):
+    def __init__(self, width=1024, height=768, keep_off=None, desktop="openbox", xft_dpi=None):
         self.width, self.height = width, height
         self.keep_off = keep_off   # a processor the server should not use
         self.desktop = DESKTOPS[desktop]()
+        self.xft_dpi = xft_dpi
         self.display = None
         self.env = None
 
@@ -371,6 +373,11 @@ class XSession:
             wait_for(self.wm_running, f"{self.desktop.name} to manage the screen", timeout=60,
                      seen=lambda: f"root properties {sorted(self.root_properties())}; "
                                   f"log: {self.desktop.log()}")
+            # Only now: Xvfb resets, losing the resources, when its last
+            # client leaves, and the window manager stays.
+            if self.xft_dpi is not None:
+                subprocess.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi: {self.xft_dpi}\n".encode(),
+                               env=self.env, check=True, timeout=60)
         except BaseException:
             self.stop()
             raise
@@ -685,11 +692,12 @@ class GaugeTestCase(unittest.TestCase):
     """A test on its own virtual display, window manager and gauge, all
     taken down after it."""
 
-    def start_gauge(self, at_default=False, late_window_manager=False, **gauge_options):
+    def start_gauge(self, at_default=False, late_window_manager=False, xft_dpi=None,
+                    **gauge_options):
         """late_window_manager: openbox answers nothing until the gauge has
         made its window (and given up asking for the frame beforehand)."""
         cpu = gauge_options.get("cpu")
-        self.session = XSession(keep_off=watched_cpu() if cpu is None else cpu)
+        self.session = XSession(keep_off=watched_cpu() if cpu is None else cpu, xft_dpi=xft_dpi)
         self.session.start()
         self.addCleanup(self.session.stop)
         if late_window_manager:
