@@ -1,7 +1,7 @@
 """Accuracy: the gauge's load against the kernel's accounting, with our own
 load generator on the watched processor at 0, 25, 50, 75 and 100 % duty,
 on several processors taken as they come, and once more with the three
-dialogs open.
+dialogs open; then the same processors under loads of other shapes.
 
 The gauge is the real wexa on a virtual display, drawing bars; its load is
 read from its own picture: each column is one sample, and a bar whose top
@@ -16,6 +16,15 @@ passes: 100 - 100 x its rate / the highest rate it has shown. It counts
 what the processor gets done, not time, so it shows the processor's own
 swings of speed as load; so does each processor's slowest second of a
 compute loop against its fastest, printed with it.
+
+The shapes: bursts of 10 us to 10 ms at periods that make about 25, 50 and
+75 %, as a server answering small requests; timers woken 1,000 to 20,000
+times a second that work a few microseconds; and a UDP echo pair on
+loopback, as fast as it goes and with a request every 50 us. Their reference is the load's own processor time, exact: the
+scheduler's accounting of every thread of it (schedstat). Beside it,
+/proc/stat's busy share of the processor while the same shape runs with
+the gauge stopped: the kernel samples that at its tick, and a load in step
+with the tick is missed or counted twice.
 
     python3 bench/accuracy.py --wexa build-bench/wexa --loadgen build-bench/bench/loadgen \
         --bare build-bench/bench/loop_rate_bare
@@ -34,6 +43,27 @@ from benchlib import wexa_e2e
 TARGET = 1.0        # points of load, at every level
 IDLE_TARGET = 0.5   # points of load at 0 % duty
 SKIP = 3            # newest columns are of the level; the oldest of them may straddle its start
+
+
+def micro(us):
+    return "%g ms" % (us / 1000.0) if us >= 1000 else "%g us" % us
+
+
+def shapes():
+    """(name, the generator's arguments with {s} for its seconds, target in
+    points) of every shape: the shorter the bursts, the wider the target."""
+    table = []
+    for busy in (10, 20, 50, 100, 250, 1000, 2500, 10000):
+        target = 1.0 if busy >= 250 else 2.0 if busy >= 50 else 5.0
+        for share in (25, 50, 75):
+            period = busy * 100.0 / share
+            table.append(("%s every %s" % (micro(busy), micro(round(period, 1))),
+                          ["burst", str(busy), "%g" % period, "{s}"], target))
+    for hz in (1000, 10000, 20000):
+        table.append(("timer %d kHz" % (hz // 1000), ["timer", str(hz), "{s}"], 5.0))
+    table.append(("UDP echo pair", ["udp", "{s}"], 5.0))
+    table.append(("UDP echo every 50 us", ["udp", "{s}", "50"], 5.0))
+    return table
 
 
 def per_second(command):
@@ -187,6 +217,56 @@ def unseen_time(gauge, recorder, first, last):
     return {"passes load": load, "waited": waited, "unseen": load - waited}
 
 
+def run_shape(args, cpu, session, gauge, shape):
+    """One shape: first with the gauge stopped, /proc/stat's busy share of
+    the processor and the load's own share; then the gauge's mean load over
+    its counted samples and the load's own share over the same seconds."""
+    name, arguments, target = shape
+    seconds = args.stat_seconds + args.seconds + 10
+    gen = subprocess.Popen(wexa_e2e.taskset([cpu], [args.loadgen] + [
+        a.format(s=seconds) for a in arguments]))
+    try:
+        time.sleep(0.5)
+        gauge.proc.send_signal(signal.SIGSTOP)
+        try:
+            b0, t0 = benchlib.cpu_stat(cpu)
+            g0, m0 = benchlib.process_cpu_seconds(gen.pid), time.monotonic()
+            time.sleep(args.stat_seconds)
+            b1, t1 = benchlib.cpu_stat(cpu)
+            g1, m1 = benchlib.process_cpu_seconds(gen.pid), time.monotonic()
+        finally:
+            gauge.proc.send_signal(signal.SIGCONT)
+        start = time.monotonic()
+        time.sleep(SKIP - 1)
+        g2, m2 = benchlib.process_cpu_seconds(gen.pid), time.monotonic()
+        time.sleep(max(0.0, start + args.seconds - time.monotonic()))
+        g3, m3 = benchlib.process_cpu_seconds(gen.pid), time.monotonic()
+        values, _ = bar_values(session, gauge.window)
+    finally:
+        gen.kill()
+        gen.wait()
+    counted = values[-(args.seconds - SKIP + 1):]
+    return {"name": name, "target": target,
+            "gauge": sum(load_of(v) for v in counted) / len(counted),
+            "reference": 100.0 * (g3 - g2) / (m3 - m2),
+            "stat": 100.0 * (b1 - b0) / max(1, t1 - t0),
+            "stat reference": 100.0 * (g1 - g0) / (m1 - m0)}
+
+
+def shape_table(args, cpu):
+    """Every shape on one processor, with a fresh gauge."""
+    settings = benchlib.settings_text(width=255, height=227, graph_type=1)
+    figures = []
+    with wexa_e2e.XSession(keep_off=cpu) as session:
+        with wexa_e2e.Gauge(session, cpu=cpu, settings=settings) as gauge:
+            gauge.main_window()
+            # An idle spell first, so the peak rate stands for an idle processor.
+            time.sleep(8)
+            for shape in (x for x in shapes() if args.only in x[0]):
+                figures.append(run_shape(args, cpu, session, gauge, shape))
+    return figures
+
+
 def staircase(args, cpu, levels, dialogs=False):
     """One fresh gauge through every level; per level its figures, and the
     run's per-second series for the plot."""
@@ -266,6 +346,15 @@ def main():
                                          "(for tools/plot-accuracy)")
     parser.add_argument("--retries", type=int, default=1,
                         help="reruns of a level that others disturbed")
+    parser.add_argument("--stat-seconds", type=int, default=6,
+                        help="seconds of each shape with the gauge stopped, for /proc/stat")
+    parser.add_argument("--no-staircase", dest="staircase", action="store_false",
+                        help="only the shapes")
+    parser.add_argument("--no-shapes", dest="shapes", action="store_false",
+                        help="only the staircases")
+    parser.add_argument("--only", default="", help="only the shapes whose names contain this")
+    parser.add_argument("--shapes-out", help="write every shape's figures here "
+                                             "(for tools/plot-shapes)")
     args = parser.parse_args()
     levels = [int(x) for x in args.levels.split(",")]
     if args.among and not set(os.sched_getaffinity(0)) <= set(cpu_list(args.among)):
@@ -280,7 +369,56 @@ def main():
     os.environ["WEXA_BINARY"] = os.path.abspath(args.wexa)
 
     print("machine     %s" % benchlib.machine())
+    met = True
+    if args.staircase:
+        met = staircases(args, cpus, levels)
+    if args.shapes:
+        met = shape_tables(args, cpus) and met
+    return 0 if met else 1
+
+
+def shape_tables(args, cpus):
+    """The shapes on every processor: the table, its verdict, and the file
+    for the plot."""
+    runs = [(cpu, shape_table(args, cpu)) for cpu in cpus]
+    print()
+    print("shapes      %d counted samples each, bars at 255 x 227, a fresh gauge a processor; "
+          "/proc/stat with the gauge stopped, %d s" % (args.seconds - SKIP + 1, args.stat_seconds))
+    print()
+    rows, missed = [], 0
+    for cpu, figures in runs:
+        for f in figures:
+            diff = f["gauge"] - f["reference"]
+            ok = abs(diff) <= f["target"]
+            missed += not ok
+            rows.append([str(cpu), f["name"], "%.1f" % f["reference"], "%.1f" % f["gauge"],
+                         "%+.1f" % diff, "%.0f" % f["target"], "" if ok else "missed",
+                         "%.1f" % f["stat"], "%.1f" % f["stat reference"],
+                         "%+.1f" % (f["stat"] - f["stat reference"])])
+    print(benchlib.table(["cpu", "load", "its own time", "gauge load", "difference", "target",
+                          "", "/proc/stat", "its own time", "/proc/stat difference"], rows))
+    print("(its own time: the load's processor time, every thread, from the scheduler's")
+    print(" accounting, over the gauge's counted seconds; /proc/stat: the processor's busy")
+    print(" share in the kernel's tick accounting while the same load ran with the gauge")
+    print(" stopped, beside the load's own time then)")
+    print()
+    print("target: within the row's target at every shape; %d of %d missed" % (missed, len(rows)))
+    print("meets the target" if not missed else "misses the target")
+    if args.shapes_out:
+        with open(args.shapes_out, "w") as out:
+            out.write("# processor shape own_time gauge_load proc_stat proc_stat_own_time\n")
+            for cpu, figures in runs:
+                for f in figures:
+                    out.write('%d "%s" %.2f %.2f %.2f %.2f\n' % (cpu, f["name"], f["reference"], f["gauge"],
+                                                               f["stat"], f["stat reference"]))
+    return not missed
+
+
+def staircases(args, cpus, levels):
+    """The staircases on every processor, and once with the dialogs open:
+    the table and its verdict, and the series for the plot."""
     runs = []
+
     for cpu in cpus:
         swing = compute_swing(args, cpu)
         runs.append((cpu, "none", swing, staircase(args, cpu, levels)))
@@ -327,7 +465,7 @@ def main():
             f.write("# processor %d: seconds level gauge_load reference bare_load\n" % cpus[0])
             for line in runs[0][3]["series"]:
                 f.write("%.1f %d %s %s %s\n" % line)
-    return 0 if met else 1
+    return met
 
 
 if __name__ == "__main__":

@@ -301,23 +301,26 @@ def pass_costs(text, report):
     return costs
 
 
-LOST_REPORT = re.compile(r"^wexa-pass-lost plain (\d+) display (\d+) dispatched (\d+) away (\d+) "
-                         r"gaps (\d+) gap-ns (\d+) report (\d+)$", re.M)
-LOST_KINDS = ("plain", "display", "dispatched", "away", "report")
+LOST_REPORT = re.compile(r"^wexa-pass-lost plain (\d+) display (\d+) dispatched (\d+) report (\d+) "
+                         r"spanned (\d+) stops (\d+) stop-ns (\d+) charged (\d+) charged-ns (\d+) given-ns (\d+)$", re.M)
+LOST_KINDS = ("plain", "display", "dispatched", "report", "spanned")
+LOST_FIELDS = LOST_KINDS + ("stops", "stop_ns", "charged", "charged_ns", "given_ns")
 
 
 def lost_quanta(text, report):
-    """What follows a report: {kind: quanta lost so far} for the work of
-    each kind of pass and for time away in the spin, and the spin's gaps
-    away, as "gaps" (their number) and "gap_ns" (their length); "report":
-    the quanta the report's own writing cost."""
+    """What follows a report, counted from the start: {kind: quanta given
+    that ended no pass} for the work of each kind of pass, for the
+    report's own writing and for stops in the check that passed them
+    ("spanned"); the check's stops (others had the processor), as
+    "stops" and "stop_ns"; the stops charged to the gauge that were taken
+    off the time given, as "charged" and "charged_ns"; and the time given,
+    "given_ns"."""
     line = "wexa-passes %d %d %d\n" % report
     after = text.split(line, 1)[1].split("wexa-passes", 1)[0]
     m = LOST_REPORT.search(after)
     if not m:
         return {}
-    values = [int(x) for x in m.groups()]
-    return dict(zip(LOST_KINDS[:4] + ("gaps", "gap_ns", "report"), values))
+    return dict(zip(LOST_FIELDS, (int(x) for x in m.groups())))
 
 
 def wait_reports(gauge, seconds, timeout=120):

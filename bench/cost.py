@@ -27,6 +27,11 @@ Targets, at the largest window: the tick's program CPU at most xload's per
 update; at most 150,000 instructions a tick; the running gauge's X server
 CPU per update at most 1.1 times the second floor's, in each placement.
 
+Then all of it once more with the gauge at scale 2 (WEXA_SCALE=2, as on a
+192-dpi screen) at the largest window, beside xload and the floors at the
+same size on the screen, twice the program's in each direction. Target
+there: the tick's program CPU at most xload's per update.
+
     python3 bench/cost.py --tick-cost build-bench/bench/tick_cost --wexa build-bench/wexa
 """
 
@@ -43,16 +48,22 @@ import benchlib
 
 SERVER_FACTOR = 1.1        # the gauge's X server time over the second floor's
 MAX_INSTRUCTIONS = 150000   # a tick, under callgrind
-SIZES = [(255, 200), (150, 75)]   # the largest window, the default one
+# The largest window, the default one, and the largest at scale 2.
+SIZES = [((255, 200), 1), ((150, 75), 1), ((255, 200), 2)]
 PLACEMENTS = ["together", "apart"]   # each client's server on its processor, or off all clients'
 LEAST_UPDATE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "least_update.py")
 
 
-def tick_cost(args, display, ticks, size, wrapper=(), pause=None):
+def scaled_env(env, scale):
+    """The environment of a gauge at scale; at 1 as it is."""
+    return env if scale == 1 else dict(env, WEXA_SCALE=str(scale))
+
+
+def tick_cost(args, display, ticks, size, wrapper=(), pause=None, scale=1):
     """The figures tick_cost prints, with the X server's CPU seconds during
     exactly the ticks."""
     settings = benchlib.settings_text(width=size[0], height=size[1])
-    with benchlib.Program(args.tick_cost, args.cpu, display.env,
+    with benchlib.Program(args.tick_cost, args.cpu, scaled_env(display.env, scale),
                           args=[str(ticks), str(args.pause if pause is None else pause)],
                           settings=settings, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                           wrapper=wrapper) as prog:
@@ -86,7 +97,7 @@ def callgrind_total(folder):
     raise RuntimeError("no callgrind totals in " + folder)
 
 
-def side_by_side(args, size, client, placement):
+def side_by_side(args, size, client, placement, scale=1):
     """xload, the real gauge, the floors and a bare server, each on its
     own display, for the same wall time, twice: in the first minute after
     start-up, while the start-up sample (drawn as full load) still crosses
@@ -100,7 +111,8 @@ def side_by_side(args, size, client, placement):
     wake at once. The gauge and the second floor run in several copies (a
     single server's figure swings by more than the target's margin). For
     each display: the wall time and CPU seconds, in the order of names;
-    and xload's own."""
+    and xload's own. client is the program's client area; at a scale the
+    others are as large on the screen as the gauge."""
     plan = ([("xload", args.xload_cpu), ("least", args.least_cpu)]
             + [p for pair in zip(args.gauge_cpus, args.titled_cpus)
                for p in (("gauge", pair[0]), ("titled", pair[1]))])
@@ -112,7 +124,7 @@ def side_by_side(args, size, client, placement):
         displays.append(benchlib.PlainDisplay(keep_off=keep_off, on=on))
     names = ["bare"] + [name for name, _ in plan]
     progs = []
-    geometry = "%dx%d" % client
+    geometry = "%dx%d" % (scale * client[0], scale * client[1])
     try:
         started = time.monotonic()
         for k, ((name, cpu), display) in enumerate(zip(plan, displays[1:])):
@@ -123,7 +135,7 @@ def side_by_side(args, size, client, placement):
                     env=display.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 progs.append(xload)
             elif name == "gauge":
-                progs.append(benchlib.Program(args.wexa, cpu, display.env,
+                progs.append(benchlib.Program(args.wexa, cpu, scaled_env(display.env, scale),
                                               settings=benchlib.settings_text(width=size[0], height=size[1]),
                                               ini_name="wexa.INI"))
             else:
@@ -152,9 +164,10 @@ def side_by_side(args, size, client, placement):
         gauges = [d for n, d in zip(names, displays) if n == "gauge"]
         for k, display in enumerate(gauges if shutil.which("import") else []):
             subprocess.run(["import", "-window", "root", "-crop",
-                            "%dx%d+0+0" % (size[0] + 10, size[1] + 10), "+repage",
-                            os.path.join(args.shots, "cost-gauge-%dx%d-%s-%d.png"
-                                         % (size[0], size[1], placement, k))],
+                            "%dx%d+0+0" % (scale * size[0] + 10, scale * size[1] + 10), "+repage",
+                            os.path.join(args.shots, "cost-gauge-%dx%d%s-%s-%d.png"
+                                         % (size[0], size[1], "" if scale == 1 else "-x%d" % scale,
+                                            placement, k))],
                            env=display.env, check=False)
         return names, first, steady
     finally:
@@ -167,12 +180,13 @@ def side_by_side(args, size, client, placement):
             d.stop()
 
 
-def one_size(args, size):
-    """The table at one window size; whether its targets are met."""
+def one_size(args, size, scale):
+    """The table at one window size and scale; whether its targets are met
+    (at a scale above 1, the program's alone)."""
     # The in-process ticks' server off the gauge's processor, as when apart.
     tick_server_off = [args.cpu] + args.keep_off
     with benchlib.PlainDisplay(keep_off=tick_server_off) as display:
-        tick = tick_cost(args, display, args.ticks, size)
+        tick = tick_cost(args, display, args.ticks, size, scale=scale)
     tick_us = float(tick["cpu_ns_per_tick"]) / 1000.0
     tick_x_us = tick["x_server_s"] * 1e6 / args.ticks
     client = tuple(int(v) for v in tick["client"].split())
@@ -180,11 +194,11 @@ def one_size(args, size):
     instructions = None
     if not args.no_callgrind and shutil.which("valgrind"):
         with benchlib.PlainDisplay(keep_off=tick_server_off) as display:
-            cg = tick_cost(args, display, 100, size, pause=0, wrapper=[
+            cg = tick_cost(args, display, 100, size, pause=0, scale=scale, wrapper=[
                 "valgrind", "--tool=callgrind", "--toggle-collect=*RunTicks*"])
         instructions = cg["callgrind"] / 100.0
 
-    runs = {placement: side_by_side(args, size, client, placement) for placement in PLACEMENTS}
+    runs = {placement: side_by_side(args, size, client, placement, scale) for placement in PLACEMENTS}
 
     def per_update(placement, name, when="steady"):
         names, first, steady = runs[placement]
@@ -203,8 +217,14 @@ def one_size(args, size):
     def servers(name, when="steady"):
         return ["%.1f" % median(p, name, when) for p in PLACEMENTS]
     print()
-    print("window      %d x %d client pixels (%d x %d with the frame), caption figure %s"
-          % (client[0], client[1], size[0], size[1], tick["caption"].split()[0]))
+    if scale == 1:
+        print("window      %d x %d client pixels (%d x %d with the frame), caption figure %s"
+              % (client[0], client[1], size[0], size[1], tick["caption"].split()[0]))
+    else:
+        print("window      at scale %d: %d x %d client pixels of the program's (%d x %d with the"
+              " frame), %d x %d on the screen, as large as xload's and the floors', caption figure %s"
+              % (scale, client[0], client[1], size[0], size[1], scale * client[0], scale * client[1],
+                 tick["caption"].split()[0]))
     print()
     rows = [
         ["wexa tick, in-process (%d ticks)" % args.ticks, "%.1f" % tick_us]
@@ -238,7 +258,11 @@ def one_size(args, size):
               " floor (%.2f x in the first minute): %.1f <= %.1f us (1.1 x the second floor): %s"
               % (p, gauge / median(p, "xload"), gauge / median(p, "least"), gauge / titled,
                  median(p, "gauge", "first") / titled, gauge, SERVER_FACTOR * titled,
-                 "yes" if ok else "no"))
+                 ("yes" if ok else "no") + ("" if scale == 1 else " (not a target at this scale)")))
+    if scale != 1:
+        print("target at scale %d: program %.1f <= %.1f us (xload's at the same size on the screen): %s"
+              % (scale, tick_us, xload_us, "yes" if ok_program else "no"))
+        return ok_program
     print("target: program %.1f <= %.1f us (xload's): %s; instructions %s <= %d: %s;"
           " X server at most 1.1 x the second floor in each placement: %s"
           % (tick_us, xload_us, "yes" if ok_program else "no",
@@ -290,11 +314,12 @@ def main():
              " ".join(str(c) for c in args.gauge_cpus), " ".join(str(c) for c in args.titled_cpus),
              args.least_cpu))
 
-    met = [one_size(args, size) for size in SIZES]
+    met = [one_size(args, size, scale) for size, scale in SIZES]
     print()
     print("at the largest window: %s" % ("meets the targets" if met[0] else "misses the targets"))
     print("at the default window: %s" % ("meets the targets" if met[1] else "misses the targets"))
-    return 0 if met[0] else 1
+    print("at the largest window at scale 2: %s" % ("meets its target" if met[2] else "misses its target"))
+    return 0 if met[0] and met[2] else 1
 
 
 if __name__ == "__main__":

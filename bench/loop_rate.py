@@ -73,13 +73,17 @@ def main():
         rows.append([str(i + 1), LABELS[each], "%.0f" % r["rate"], "%.4f" % r["share"],
                      "%.2f" % r["others"]] +
                     ["%.1f" % lost.get(k, 0.0) for k in benchlib.LOST_KINDS] +
-                    ["%.1f" % (lost.get("gap_ns", 0.0) / 1e6)])
+                    ["%.0f" % lost.get("stops", 0.0), "%.2f" % (lost.get("stop_ns", 0.0) / 1e6),
+                     "%.2f" % (lost.get("charged_ns", 0.0) / 1e6),
+                     "%.4f" % (lost.get("given_ns", 0.0) / 1e9)])
     print(benchlib.table(["run", "dialogs open", "passes/s", "share", "others' %"] +
-                         ["lost: %s" % k for k in benchlib.LOST_KINDS] + ["away ms/s"], rows))
-    print("(lost: quanta a second that passed without a pass, to the work of a plain check, "
-          "of one that read the display, of one after a dispatched message, to time away "
-          "inside the spin, or to writing the report itself; away ms/s: the length of the "
-          "gaps in the spin, a second)")
+                         ["lost: %s" % k for k in benchlib.LOST_KINDS] +
+                         ["stops/s", "stopped ms/s", "charged ms/s", "given s/s"], rows))
+    print("(lost: quanta given a second that ended no pass, to the work of a plain check, of "
+          "one that read the display, of one after a dispatched message, to writing the "
+          "report itself, or to a stop in the check that passed them; stops: the spin's stops a second and their length; charged: the "
+          "stops charged to the gauge that were taken off the time given; given: the time "
+          "given a second)")
     print()
     rows = []
     for each in (0, 1):

@@ -33,11 +33,19 @@ void SetBiosMemorySize(unsigned kilobytes);
 void SetProcRoot(const std::string& root);
 // What GetModuleFileName reports; "" is /proc/self/exe.
 void SetModulePath(const std::string& path);
+// The folders IsModuleInstalled takes for the program's installed places,
+// in place of the ones the build was made for.
+void SetInstallFolders(const std::vector<std::string>& folders);
 // Calls of Ctl3dColorChange since the last Reset.
 int Ctl3dColorChangeCount();
 
 // ---- Screen and frame ----------------------------------------------------
 void SetScreenSize(int width, int height);
+// The monitors' work areas, in screen pixels; none: the whole screen.
+struct WorkArea {
+    int left, top, right, bottom;
+};
+void SetWorkAreas(const std::vector<WorkArea>& areas);
 // The frame the headless window manager adds (default left 4, right 4,
 // top 23, bottom 4).
 void SetFrameExtents(int left, int right, int top, int bottom);
@@ -119,9 +127,17 @@ struct GdiCounts {
 GdiCounts LiveGdiObjects();   // stock objects are not counted
 
 // ---- Profile files -------------------------------------------------------
-// The next flush of a profile file stops after its temporary file is on
-// disk and before the rename, as a crash there would; it returns FALSE.
-void StopNextFlushBeforeRename();
+// The points a flush passes between making its temporary file and the
+// rename. The hook is called at each; returning false stops the flush
+// there as a crash would (the files on disk stay as they are, the lock on
+// the temporary file goes, the flush returns FALSE and the writes stay
+// owed). It may also wait, as a slow disk does.
+enum class FlushStep {
+    TempCreated,    // the temporary file exists, empty
+    TempWritten,    // it holds the new text, not yet synced
+    BeforeRename,   // complete and synced; the old file still in place
+};
+void SetFlushHook(std::function<bool(FlushStep)> hook);
 
 // ---- Dialog controls -----------------------------------------------------
 // The user's actions on a dialog's controls, as the backend reports them.

@@ -1,12 +1,15 @@
 // The settings file: read once at start-up, written at close and at the end
 // of the session. It lies beside the program when that folder can be
-// written, else in the user's configuration folder.
+// written and the program is not an installed one, else in the user's
+// configuration folder. What cannot be read or saved is said on stderr.
 #include "settings/settings_file.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,16 +29,25 @@ static BOOL IniPathIsPerUser;
 // The longest interval whose millisecond period fits the 16-bit timer.
 #define MAX_SAMPLE_INTERVAL 65
 
+// Root's settings stay in root's own folders: under `sudo -E` HOME is
+// still the user's, and root's files there (in folders made 0700) would
+// lock the user's own gauge out of its settings.
+static BOOL MayHoldOurSettings(const char* folder) {
+    struct stat info;
+    if (geteuid() != 0 || stat(folder, &info) != 0) return TRUE;
+    return info.st_uid == 0;
+}
+
 // $XDG_CONFIG_HOME/wexa/wexa.INI, or ~/.config/wexa/wexa.INI.
 static void BuildPerUserPath() {
     int written;
     const char* config = getenv("XDG_CONFIG_HOME");
     // A relative XDG_CONFIG_HOME is invalid and is to be ignored.
-    if (config && config[0] == '/') {
+    if (config && config[0] == '/' && MayHoldOurSettings(config)) {
         written = snprintf(IniPath, sizeof IniPath, "%s/wexa/wexa.INI", config);
     } else {
         const char* home = getenv("HOME");
-        if (!home || home[0] != '/') {
+        if (!home || home[0] != '/' || !MayHoldOurSettings(home)) {
             const struct passwd* user = getpwuid(getuid());
             home = user ? user->pw_dir : "";
         }
@@ -79,8 +91,23 @@ const char* BuildIniPath(const char* moduleName) {
     if (nameLength > 4 && name[nameLength - 4] == '.' && !strchr(name + nameLength - 3, '.'))
         end -= 4;
     memcpy(IniPath + end, ".INI", 5);
-    if (!FolderIsWritable(IniPath)) BuildPerUserPath();
+    // An installed program keeps nothing beside itself, even where it could
+    // (as root, or in a prefix of the user's own).
+    if (IsModuleInstalled(module) || !FolderIsWritable(IniPath)) BuildPerUserPath();
     return IniPath;
+}
+
+// A file that is there but cannot be read leaves the defaults in use (and
+// the save will not replace it): said once, at start-up.
+static void SayIfUnreadable() {
+    const int fd = open(IniPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    struct stat info;
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) error = EISDIR;
+    if (fd >= 0) close(fd);
+    // A path with no file on it (or no folder) is the first run's.
+    if (error != 0 && error != ENOENT && error != ENOTDIR)
+        fprintf(stderr, "wexa: settings not read from %s: %s\n", IniPath, strerror(error));
 }
 
 static int16_t ReadSetting(const char* section, const char* key, int16_t defaultValue) {
@@ -89,6 +116,7 @@ static int16_t ReadSetting(const char* section, const char* key, int16_t default
 
 void LoadSettings(PositionRecord* position) {
     BuildIniPath("WEXA.EXE");
+    SayIfUnreadable();
     SetSampleSize(ReadSetting(SECTION_CONTROLS, "SampleSize", 60));
 
     // Out of 1..65 the 16-bit millisecond period would wrap or be zero.
@@ -117,25 +145,37 @@ static void WriteSetting(const char* section, const char* key, int16_t value) {
 }
 
 // Creates the per-user folder and its parents, private to the user.
-static void MakeParentFolders() {
+// Returns 0, or why the folder cannot be had: the first failure on the way,
+// which is the cause of the later ones.
+static int MakeParentFolders() {
     char folder[INI_PATH_SIZE];
     memcpy(folder, IniPath, sizeof folder);
     char* slash = strrchr(folder, '/');
-    if (!slash || slash == folder) return;
+    if (!slash || slash == folder) return 0;
     *slash = '\0';
-    for (char* p = folder + 1; *p; ++p) {
-        if (*p != '/') continue;
+    int error = 0;
+    for (char* p = folder + 1;; ++p) {
+        if (*p != '/' && *p != '\0') continue;
+        const char end = *p;
         *p = '\0';
-        mkdir(folder, 0700);
-        *p = '/';
+        if (mkdir(folder, 0700) != 0 && errno != EEXIST && error == 0) error = errno;
+        *p = end;
+        if (end == '\0') break;
     }
-    mkdir(folder, 0700);
+    struct stat info;
+    if (stat(folder, &info) == 0 && S_ISDIR(info.st_mode)) return 0;
+    return error != 0 ? error : ENOTDIR;
 }
 
 void SaveSettings(HWND window, PositionRecord* position) {
     // Normally decided at start-up; only a save without a load derives it here.
     if (IniPath[0] == '\0') BuildIniPath("WEXA.EXE");
-    if (IniPathIsPerUser) MakeParentFolders();
+    // Only a home path too long for any file leaves no path at all.
+    if (IniPath[0] == '\0') {
+        fprintf(stderr, "wexa: settings not saved: %s\n", strerror(ENAMETOOLONG));
+        return;
+    }
+    const int folderError = IniPathIsPerUser ? MakeParentFolders() : 0;
 
     WriteSetting(SECTION_CONTROLS, "SampleInterval", GetSampleInterval());
     WriteSetting(SECTION_COLORS, "FrontColor", GetColorIndex(COLOR_FRONT));
@@ -155,6 +195,11 @@ void SaveSettings(HWND window, PositionRecord* position) {
         WriteSetting(SECTION_CONTROLS, "SampleSize", GetSampleSize());
     }
 
-    // Write failures are not reported: there is no one to tell at close.
-    WritePrivateProfileString(NULL, NULL, NULL, IniPath);
+    // Said, since nothing else would tell that this run's choices are lost.
+    // A folder that could not be made is the reason; the profile's failure
+    // is only its consequence.
+    if (!WritePrivateProfileString(NULL, NULL, NULL, IniPath)) {
+        const int error = folderError != 0 ? folderError : errno;
+        fprintf(stderr, "wexa: settings not saved to %s: %s\n", IniPath, strerror(error));
+    }
 }

@@ -11,12 +11,14 @@
 extern char IniPath[INI_PATH_SIZE];
 
 // The program's own file name with ".INI" for its extension, in IniPath;
-// the per-user file when that folder cannot be written or the path query
-// fails. Returns IniPath.
+// the per-user file when the program is installed, when that folder cannot
+// be written or when the path query fails. Returns IniPath.
 const char* BuildIniPath(const char* moduleName);
 
-// Reads every setting (defaults where absent) and the window placement.
+// Reads every setting (defaults where absent) and the window placement;
+// a file that is there but cannot be read is said on stderr.
 void LoadSettings(PositionRecord* position);
 // Writes every setting back and flushes the file; the placement and the
-// sample size are left as they were while the window is minimised.
+// sample size are left as they were while the window is minimised. A save
+// that fails is said on stderr, with the file and the reason.
 void SaveSettings(HWND window, PositionRecord* position);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/monitor_placement.h"
 #include "platform/core/picture_changes.h"
 #include "platform/types.h"
 
@@ -90,6 +91,13 @@ public:
 
     virtual void screenSize(int* width, int* height) = 0;
     virtual FrameExtents frameExtents(HWND hwnd) = 0;
+    // Each monitor's work area (the monitor less the panels the desktop
+    // keeps on it); by default the whole screen, as one monitor.
+    virtual std::vector<ScreenRect> workAreas() {
+        int width = 0, height = 0;
+        screenSize(&width, &height);
+        return {ScreenRect{0, 0, width, height}};
+    }
 
     // Top-level windows (no WS_CHILD): the backend mirrors them.
     virtual void windowCreated(HWND hwnd) = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <strings.h>
 
 #include "platform/core/dialog_state.h"
 #include "platform/core/events.h"
@@ -351,6 +352,23 @@ void coreComboSelected(HWND combo, int index) {
     controlUpdated(combo);
     // Choosing the entry already shown notifies too.
     notifyDialog(combo, *s, CBN_SELCHANGE);
+}
+
+HWND dialogOkButton(HWND dialog) {
+    DialogState* d = dialogState(dialog);
+    if (!d) return 0;
+    for (HWND c : d->controls) {
+        const ControlState* s = controlState(c);
+        if (!s || (s->kind != ControlKind::PushButton && s->kind != ControlKind::DefPushButton))
+            continue;
+        char text[16] = {};
+        GetWindowText(c, text, sizeof text);
+        std::string label;
+        for (const char* t = text; *t; ++t)
+            if (*t != '&') label += *t;
+        if (strcasecmp(label.c_str(), "OK") == 0) return c;
+    }
+    return 0;
 }
 
 void coreButtonClicked(HWND button) {

@@ -54,6 +54,10 @@ extern const char* const kDialogClass;
 // A closed drop-down list is this much taller than a line of text.
 extern const int kComboFieldPadding;
 
+// The dialog's push button that reads "OK" (the mnemonic's "&" aside), 0
+// when it has none or is no dialog.
+HWND dialogOkButton(HWND dialog);
+
 // Creates the control's window in the dialog, with its state.
 HWND createControl(HWND dialog, const DialogItemTemplate& item, ControlKind kind, const RECT& rect,
                    HINSTANCE instance);

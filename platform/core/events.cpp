@@ -2,6 +2,7 @@
 // end of the session and answered boxes; and what backends may read.
 #include <algorithm>
 
+#include "platform/core/dialog_state.h"
 #include "platform/core/dialog_view.h"
 #include "platform/core/events.h"
 #include "platform/core/user_state.h"
@@ -86,7 +87,14 @@ void coreUserMinimized(HWND hwnd, bool minimized) {
 }
 
 void coreCloseRequested(HWND hwnd) {
-    if (!inputBlocked(hwnd)) PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    if (inputBlocked(hwnd)) return;
+    // A dialog's close button does what its OK button does: one that did
+    // nothing would leave the user no way out but OK.
+    if (const HWND ok = dialogOkButton(hwnd)) {
+        coreButtonClicked(ok);
+        return;
+    }
+    PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 void coreMouse(HWND hwnd, UINT message, int x, int y) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/core/backend.h"
 #include "platform/testing.h"
@@ -49,6 +50,8 @@ const FreeResources* freeResourcesOverride();
 const MemManFigures* memManOverride();
 const unsigned* biosMemoryOverride();
 const std::string& modulePathOverride();   // "" while not set
+// The installed places a test set; null while not set.
+const std::vector<std::string>* installFoldersOverride();
 // A path under /proc, or under the fixture root a test set.
 std::string procPath(const char* relative);
 

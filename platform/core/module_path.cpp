@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/core/internal.h"
 #include "platform/kernel.h"
@@ -11,6 +12,12 @@
 namespace {
 
 const HMODULE kProgramModule = 1;
+
+// Where `cmake --install` and the Debian package put the program; the
+// build says.
+#if !defined(WEXA_INSTALL_BINDIR) || !defined(WEXA_PACKAGE_BINDIR)
+#error "the build must define WEXA_INSTALL_BINDIR and WEXA_PACKAGE_BINDIR"
+#endif
 
 bool sameLetters(const char* a, const char* b, size_t n) {
     for (size_t i = 0; i < n; ++i) {
@@ -75,4 +82,24 @@ int GetModuleFileName(HMODULE module, char* buffer, int size) {
     std::memcpy(buffer, path.data(), count);
     buffer[count] = '\0';
     return static_cast<int>(count);
+}
+
+// The folders are compared as files, so any name of the folder (through a
+// link such as /bin -> usr/bin) counts.
+BOOL IsModuleInstalled(HMODULE module) {
+    std::string path;
+    if (module != kProgramModule || !executablePath(&path)) return FALSE;
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return FALSE;
+    struct stat here;
+    if (stat(slash == 0 ? "/" : path.substr(0, slash).c_str(), &here) != 0) return FALSE;
+    static const std::vector<std::string> built = {WEXA_INSTALL_BINDIR, WEXA_PACKAGE_BINDIR};
+    const std::vector<std::string>* set = plat::installFoldersOverride();
+    for (const std::string& folder : set ? *set : built) {
+        struct stat there;
+        if (stat(folder.c_str(), &there) == 0 && there.st_dev == here.st_dev &&
+            there.st_ino == here.st_ino)
+            return TRUE;
+    }
+    return FALSE;
 }

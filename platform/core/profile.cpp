@@ -1,8 +1,12 @@
 // Private profile (INI) files. Reads go to the disk each time, seen through
 // the writes still owed; writes wait in memory until the null flush (or the
 // process's exit) and then replace the file whole, through a temporary file
-// and a rename, so a crash leaves the old file or the new one.
+// and a rename, so a crash leaves the old file or the new one. The first
+// use of a file in a run removes the temporary files that crashed saves
+// left beside it.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +14,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -211,7 +217,8 @@ void apply(Document& doc, const PendingWrite& write) {
 
 struct Profile {
     std::map<std::string, std::vector<PendingWrite>> pending;   // by file name
-    bool stopBeforeRename = false;
+    std::set<std::string> swept;   // files whose leftovers this run has looked for
+    std::function<bool(plat_test::FlushStep)> stepHook;
     bool exitFlushRegistered = false;
 };
 
@@ -222,16 +229,26 @@ Profile& profile() {
 
 // ---- Disk -------------------------------------------------------------------
 
+// A failure with its reason in errno, for the caller to tell.
+bool failWith(int error) {
+    errno = error;
+    return false;
+}
+
 enum class ReadResult { Ok, Missing, Failed };
 
+// Failed leaves the reason in errno.
 ReadResult readFile(const std::string& path, std::string* bytes) {
     bytes->clear();
     // Non-blocking, so a FIFO in the file's place cannot stall the program.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool known = fstat(fd, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
+        const int error = !known ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         close(fd);
+        failWith(error);
         return ReadResult::Failed;
     }
     char buffer[65536];
@@ -239,7 +256,9 @@ ReadResult readFile(const std::string& path, std::string* bytes) {
         const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) continue;
+            const int error = errno;
             close(fd);
+            failWith(error);
             return ReadResult::Failed;
         }
         if (got == 0) break;
@@ -269,34 +288,177 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// A settings file that is a symbolic link (a managed dotfile) is replaced
-// at the link's target, so the link survives.
-std::string writeTarget(const std::string& path) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        char* resolved = realpath(path.c_str(), nullptr);
-        if (resolved) {
-            std::string target(resolved);
-            free(resolved);
-            return target;
-        }
-    }
-    return path;
+std::string nameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The kernel's rule for links in a shared sticky folder such as /tmp,
+// applied to the links we follow by hand: only the link's owner, or the
+// folder's owner's own links, are followed there.
+bool mayFollow(const std::string& link, const struct stat& linkInfo) {
+    struct stat folder;
+    if (stat(folderOf(link).c_str(), &folder) != 0) return false;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return !shared || linkInfo.st_uid == geteuid() || linkInfo.st_uid == folder.st_uid;
+}
+
+// Where a save goes. A settings file that is a symbolic link (a managed
+// dotfile) is written at the file the link names, so the link survives;
+// the links are followed one by one, so a link to a file not made yet
+// still leads to it. False, with errno, when they loop or may not be
+// followed.
+bool writeTarget(const std::string& path, std::string* target) {
+    std::string current = path;
+    // As many links as the kernel follows in one path.
+    for (int hop = 0; hop <= 40; ++hop) {
+        struct stat info;
+        if (lstat(current.c_str(), &info) != 0) {
+            if (errno != ENOENT) return false;
+            // Not there yet: the save makes it, if its folder exists.
+            *target = current;
+            return true;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            *target = current;
+            return true;
+        }
+        if (!mayFollow(current, info)) return failWith(EACCES);
+        std::string text(256, '\0');
+        for (;;) {
+            const ssize_t got = readlink(current.c_str(), &text[0], text.size());
+            if (got < 0) return false;
+            if (static_cast<size_t>(got) < text.size()) {
+                text.resize(static_cast<size_t>(got));
+                break;
+            }
+            text.resize(text.size() * 2);
+        }
+        if (text.empty()) return failWith(ENOENT);
+        // A relative link names a file beside the link, wherever we run.
+        current = text[0] == '/' ? text : folderOf(current) + "/" + text;
+    }
+    return failWith(ELOOP);
+}
+
+// ---- Temporary files ----------------------------------------------------------
+//
+// A save writes "<file>.tmp<pid>-<n>" beside the file and renames it over
+// the file. It holds a lock on the temporary file until then, and the lock
+// dies with the process. So an unlocked temporary file is one whose save
+// was cut short, whatever has become of its process id since, on this
+// machine or on another that shares the folder.
+
+std::string tempPath(const std::string& path, int attempt) {
+    return path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+}
+
+bool isDigits(const std::string& text, size_t begin, size_t end) {
+    if (begin >= end) return false;
+    for (size_t i = begin; i < end; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+// Exactly our own pattern for the file named `base`, and nothing like it.
+bool isTempName(const std::string& name, const std::string& base) {
+    const std::string prefix = base + ".tmp";
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+    const size_t dash = name.find('-', prefix.size());
+    return dash != std::string::npos && isDigits(name, prefix.size(), dash) &&
+           isDigits(name, dash + 1, name.size());
+}
+
+// Removes the temporary files named after `path` in its folder that no
+// running save holds. Only our own user's plain files are taken.
+void removeLeftoversOf(const std::string& path) {
+    const std::string base = nameOf(path);
+    DIR* folder = opendir(folderOf(path).c_str());
+    if (!folder) return;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(folder))
+        if (isTempName(entry->d_name, base)) names.push_back(entry->d_name);
+    const int at = dirfd(folder);
+    for (const std::string& name : names) {
+        struct stat named, opened;
+        // Looked at before it is opened, so no device or FIFO is ever opened.
+        if (fstatat(at, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(named.st_mode) || named.st_uid != geteuid())
+            continue;
+        // Open for writing where we may, as locks on network file systems need.
+        const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        int fd = openat(at, name.c_str(), O_RDWR | flags);
+        if (fd < 0) fd = openat(at, name.c_str(), O_RDONLY | flags);
+        if (fd < 0) continue;
+        // Held by a running save, or locks do not work here: left alone.
+        if (fstat(fd, &opened) == 0 && sameFile(named, opened) &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            fstatat(at, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(named, opened))
+            unlinkat(at, name.c_str(), 0);
+        close(fd);
+    }
+    closedir(folder);
+}
+
+// Once a run, at the first use of a file: the leftovers of saves cut short,
+// beside the file the saves write and beside its name, if that is a link.
+void removeLeftovers(const std::string& fileName) {
+    if (fileName.empty() || !profile().swept.insert(fileName).second) return;
+    std::string target;
+    if (writeTarget(fileName, &target) && target != fileName) removeLeftoversOf(target);
+    removeLeftoversOf(fileName);
+}
+
+// Makes and locks the save's temporary file beside `path`; -1 with errno
+// when it cannot be made.
+int createTemp(const std::string& path, std::string* temp) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *temp = tempPath(path, attempt);
+        const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        // Where locks do not work the save goes on without one; a leftover
+        // there is never taken for stale either.
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        // A run that looked for leftovers before we held the lock may have
+        // taken the file away.
+        struct stat opened, named;
+        if (fstat(fd, &opened) == 0 && lstat(temp->c_str(), &named) == 0 && sameFile(opened, named))
+            return fd;
+        close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// The test hook at a step of a flush; false: stop there, as a crash would.
+bool reached(plat_test::FlushStep step) {
+    const auto& hook = profile().stepHook;
+    return !hook || hook(step);
+}
+
+// False, with errno saying why, when the file could not be replaced.
 bool flushFile(const std::string& fileName) {
     Profile& p = profile();
     auto owed = p.pending.find(fileName);
     if (owed == p.pending.end() || owed->second.empty()) return true;
 
-    const std::string path = writeTarget(fileName);
+    std::string path;
+    if (!writeTarget(fileName, &path)) return false;
+    std::string bytes;
+    // A file we cannot read is not overwritten: it may hold what we would lose.
+    if (readFile(path, &bytes) == ReadResult::Failed) return false;
     // A file its user may not write (one made read-only to keep its
     // settings) is left alone: the rename would replace it all the same.
     // The effective ids decide, so root may, as with any file.
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return false;
-    std::string bytes;
-    // A file we cannot read is not overwritten: it may hold what we would lose.
-    if (readFile(path, &bytes) == ReadResult::Failed) return false;
     Document doc = parse(bytes);
     for (const PendingWrite& write : owed->second) apply(doc, write);
     const std::string text = render(doc);
@@ -304,29 +466,31 @@ bool flushFile(const std::string& fileName) {
     struct stat old;
     const bool hadFile = stat(path.c_str(), &old) == 0;
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
+    const int fd = createTemp(path, &temp);
     if (fd < 0) return false;
+    // A crash from here on leaves the temporary file for the next run.
+    if (!reached(plat_test::FlushStep::TempCreated)) {
+        close(fd);
+        return failWith(EINTR);
+    }
     bool ok = writeAll(fd, text);
+    if (ok && !reached(plat_test::FlushStep::TempWritten)) {
+        close(fd);
+        return failWith(EINTR);
+    }
     if (ok && hadFile) ok = fchmod(fd, old.st_mode & 07777) == 0;
     if (ok) ok = fsync(fd) == 0;
-    if (close(fd) != 0) ok = false;
+    if (ok && !reached(plat_test::FlushStep::BeforeRename)) {
+        close(fd);
+        return failWith(EINTR);
+    }
+    // The lock is held until the file is in place.
+    if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
+    const int error = errno;
+    close(fd);   // after the fsync nothing is lost here
     if (!ok) {
         unlink(temp.c_str());
-        return false;
-    }
-    if (p.stopBeforeRename) {
-        // Stands for a crash here: the temporary file stays, the old file too.
-        p.stopBeforeRename = false;
-        return false;
-    }
-    if (rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
+        return failWith(error);
     }
     // The rename itself reaches the disk only with its folder.
     const int folder = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -403,7 +567,8 @@ bool parseInteger(const std::string& text, int32_t* result) {
 void profileReset() {
     Profile& p = profile();
     p.pending.clear();
-    p.stopBeforeRename = false;
+    p.swept.clear();
+    p.stepHook = nullptr;
 }
 
 }  // namespace plat
@@ -413,6 +578,7 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue
     const UINT fallback = static_cast<UINT>(static_cast<uint32_t>(defaultValue) & 0xFFFF);
     if (!section || !key || !fileName) return fallback;
     const std::string wantSection = plat::trim(section), wantKey = plat::trim(key);
+    plat::removeLeftovers(fileName);
 
     std::string text;
     switch (plat::owedValue(fileName, wantSection, wantKey, &text)) {
@@ -462,6 +628,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
             write.value = plat::trim(value);
         }
     }
+    plat::removeLeftovers(fileName);
     plat::Profile& p = plat::profile();
     p.pending[fileName].push_back(std::move(write));
     if (!p.exitFlushRegistered) {
@@ -473,6 +640,6 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
 
 namespace plat_test {
 
-void StopNextFlushBeforeRename() { plat::profile().stopBeforeRename = true; }
+void SetFlushHook(std::function<bool(FlushStep)> hook) { plat::profile().stepHook = std::move(hook); }
 
 }  // namespace plat_test

@@ -2,6 +2,7 @@
 // readers look. Each reader asks here first.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/internal.h"
 
@@ -16,6 +17,7 @@ struct Overrides {
     std::optional<unsigned> biosKb;
     std::string procRoot;
     std::string modulePath;
+    std::optional<std::vector<std::string>> installFolders;
 };
 
 Overrides& overrides() {
@@ -46,6 +48,10 @@ const unsigned* biosMemoryOverride() {
     return o ? &*o : nullptr;
 }
 const std::string& modulePathOverride() { return overrides().modulePath; }
+const std::vector<std::string>* installFoldersOverride() {
+    auto& o = overrides().installFolders;
+    return o ? &*o : nullptr;
+}
 
 std::string procPath(const char* relative) {
     const std::string& root = overrides().procRoot;
@@ -72,5 +78,8 @@ void SetMemManInfo(uint32_t swapFilePages, uint16_t pageSize, bool ok) {
 void SetBiosMemorySize(unsigned kilobytes) { plat::overrides().biosKb = kilobytes; }
 void SetProcRoot(const std::string& root) { plat::overrides().procRoot = root; }
 void SetModulePath(const std::string& path) { plat::overrides().modulePath = path; }
+void SetInstallFolders(const std::vector<std::string>& folders) {
+    plat::overrides().installFolders = folders;
+}
 
 }  // namespace plat_test

@@ -455,6 +455,16 @@ HWND CreateWindow(const char* className, const char* title, DWORD style, int x, 
         width = kDefaultWidth;
         height = kDefaultHeight;
     }
+    if (!child) {
+        // A window no monitor shows would be lost to its user: it opens on
+        // the nearest monitor instead.
+        const ScreenRect placed = placeOnMonitors(ScreenRect{x, y, x + width, y + height},
+                                                  frameOf(w).top, backend().workAreas());
+        x = placed.left;
+        y = placed.top;
+        width = placed.width();
+        height = placed.height();
+    }
     w.client = clientFromWindowRect(w, x, y, x + width, y + height);
     w.surface.resize(w.client.right - w.client.left, w.client.bottom - w.client.top);
 

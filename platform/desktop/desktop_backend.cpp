@@ -1,8 +1,9 @@
 // The backend of the real program: the platform's state on an X display
 // through FLTK. The loop checks the display at most once a millisecond, so
-// a pass of it almost never makes a system call besides the yield. An
-// empty check then spins to the next boundary of a fixed time quantum, so
-// the pass count is the quanta of processor time the program was given.
+// a pass of it makes few system calls: the yield, and a reading of the
+// thread's processor-time clock. An empty check then spins until the
+// program has been given one more fixed quantum of time, so the pass count
+// is the quanta of processor time the program was given.
 #include <FL/fl_draw.H>
 #include <sched.h>
 #include <time.h>
@@ -15,6 +16,7 @@
 #include "platform/core/monotonic_clock.h"
 #include "platform/core/time_quantum.h"
 #include "platform/desktop/desktop_dialogs.h"
+#include "platform/desktop/desktop_scale.h"
 #include "platform/desktop/desktop_state.h"
 #include "platform/user.h"
 
@@ -49,6 +51,10 @@ public:
             return false;
         }
         fl_open_display(display);
+        setScreenScale(chooseScale(xftDpiResource().c_str(), std::getenv("WEXA_SCALE")));
+        // FLTK's own sizes that follow its normal font (a menu's check
+        // boxes, a box's text) grow with it.
+        FL_NORMAL_SIZE = screenScale().toScreen(FL_NORMAL_SIZE);
         XSetIOErrorHandler(onDisplayLost);
         Fl::add_system_handler(onXEvent, nullptr);
         watchCoreWakeDescriptors();
@@ -86,18 +92,24 @@ public:
     // made 1.5 to 2 % fewer idle passes (bench/loop_rate.py).
     void yield() override {
         sched_yield();
-        spinToQuantumEnd(monotonicNs, quantumNs_);
+        spinToQuantumEnd(monotonicNs, threadNs, given_, quantumNs_);
     }
 
     void screenSize(int* width, int* height) override {
         const bool known = fl_display && !displayGone();
-        if (width) *width = known ? DisplayWidth(fl_display, fl_screen) : 1024;
-        if (height) *height = known ? DisplayHeight(fl_display, fl_screen) : 768;
+        const ScreenScale& scale = screenScale();
+        if (width) *width = known ? scale.sizeToProgram(DisplayWidth(fl_display, fl_screen)) : 1024;
+        if (height) *height = known ? scale.sizeToProgram(DisplayHeight(fl_display, fl_screen)) : 768;
+    }
+
+    std::vector<ScreenRect> workAreas() override {
+        if (displayGone() || !fl_display) return Backend::workAreas();
+        return screenScale().toProgramWithin(readWorkAreas());
     }
 
     FrameExtents frameExtents(HWND hwnd) override {
         const Mirror* m = mirrorOf(hwnd);
-        return m ? m->frame : guessedFrame();
+        return m ? m->frame : screenScale().toProgram(guessedFrame());
     }
 
     void windowCreated(HWND hwnd) override { createMirror(hwnd); }
@@ -149,8 +161,11 @@ public:
     }
 
 protected:
+    static uint64_t threadNs() { return clockNs(CLOCK_THREAD_CPUTIME_ID); }
+
     uint64_t lastCheck_ = 0;
     uint64_t quantumNs_ = kPassQuantumNs;
+    GivenTime given_;
 };
 
 // With WEXA_PASS_REPORT set, the loop's passes are counted and written to
@@ -159,11 +174,12 @@ protected:
 // chosen from it: apart for checks that read the display and for those
 // after a message was dispatched (with the presentation of what it drew).
 // With WEXA_PASS_REPORT=cpu the cost is the thread's processor time, which
-// leaves out time taken by others, at a clock reading's cost; else it is
-// elapsed time. Beside them, the quanta that went by without a pass, by
-// where they went (a kind of work, time away in the spin, the report's own
-// writing), and the spin's gaps away. WEXA_PASS_QUANTUM_NS tries another
-// quantum. Without WEXA_PASS_REPORT the plain backend runs.
+// leaves out time taken by others; else it is elapsed time. Beside them,
+// the quanta given that ended no pass, by what outlasted them (the work of
+// a kind of pass, the report's own writing, a stop in the check), the
+// check's stops (others had the processor) and the charged stops taken off
+// the time given, and the time given itself. WEXA_PASS_QUANTUM_NS tries another quantum. Without
+// WEXA_PASS_REPORT the plain backend runs.
 class CountingBackend : public DesktopBackend {
 public:
     CountingBackend() {
@@ -179,35 +195,29 @@ public:
         ++passes_;
         sched_yield();
         uint64_t start = cpuCosts_ ? threadNs() : 0;
-        uint64_t last = 0;
-        bool away = false;
-        const uint64_t end = spinToQuantumEnd(
+        const uint64_t lastEnd = given_.endNs, spanned = given_.spanned;   // the last check's stops in it
+        givenNs_ = spinToQuantumEnd(
             [&] {
                 const uint64_t now = monotonicNs();
                 if (!start) start = now;
-                if (last && now - last > quantumNs_ / 2) {
-                    away = true;
-                    ++awayGaps_;
-                    awayNs_ += now - last;
-                }
-                last = now;
                 return now;
             },
-            quantumNs_);
-        const uint64_t boundary = end / quantumNs_ * quantumNs_;
+            threadNs, given_, quantumNs_);
+        const uint64_t end = cpuCosts_ ? threadNs() : monotonicNs();
         if (lastEnd_) {
             // Presenting and sending what a message drew is the message's work.
             const int kind = g_messageRetrievals != retrievals_ + 1 || presented_ ? 2 : readDisplay_ ? 1 : 0;
             Costs& c = kind == 2 ? dispatched_ : kind == 1 ? display_ : plain_;
             // The pass that wrote the report is this hook's own cost, not the loop's.
             if (!reported_) c.add(start - lastEnd_);
-            // The quanta this pass spanned beyond its own: lost to time away
-            // in the spin, else to the work before it.
-            const uint64_t lost = (boundary - lastBoundary_) / quantumNs_ - 1;
-            lost_[away ? 3 : reported_ ? 4 : kind] += lost;
+            // The quanta this pass spanned beyond its own went to a stop in
+            // the last check that passed them, else to the work before it.
+            const uint64_t skipped = (given_.endNs - lastEnd) / quantumNs_ - 1, inStops = spanned - spanned_;
+            lost_[4] += inStops;
+            lost_[reported_ ? 3 : kind] += skipped - inStops;
         }
-        lastBoundary_ = boundary;
-        lastEnd_ = cpuCosts_ ? threadNs() : end;
+        lastEnd_ = end;
+        spanned_ = spanned;
         retrievals_ = g_messageRetrievals;
         readDisplay_ = false;
         presented_ = false;
@@ -242,12 +252,16 @@ public:
             display_.report("display");
             dispatched_.report("dispatched");
             std::fprintf(stderr,
-                         "wexa-pass-lost plain %llu display %llu dispatched %llu away %llu gaps %llu gap-ns %llu "
-                         "report %llu\n",
+                         "wexa-pass-lost plain %llu display %llu dispatched %llu report %llu spanned %llu "
+                         "stops %llu stop-ns %llu charged %llu charged-ns %llu given-ns %llu\n",
                          static_cast<unsigned long long>(lost_[0]), static_cast<unsigned long long>(lost_[1]),
                          static_cast<unsigned long long>(lost_[2]), static_cast<unsigned long long>(lost_[3]),
-                         static_cast<unsigned long long>(awayGaps_), static_cast<unsigned long long>(awayNs_),
-                         static_cast<unsigned long long>(lost_[4]));
+                         static_cast<unsigned long long>(lost_[4]),
+                         static_cast<unsigned long long>(given_.stops),
+                         static_cast<unsigned long long>(given_.stopNs),
+                         static_cast<unsigned long long>(given_.charged),
+                         static_cast<unsigned long long>(given_.chargedNs),
+                         static_cast<unsigned long long>(givenNs_));
             reported_ = true;
         }
         readDisplay_ = !displayGone();
@@ -272,8 +286,6 @@ private:
         }
     };
 
-    static uint64_t threadNs() { return clockNs(CLOCK_THREAD_CPUTIME_ID); }
-
     bool cpuCosts_ = false;
     uint64_t passes_ = 0;
     uint64_t lastReport_ = 0;
@@ -281,10 +293,10 @@ private:
     uint64_t retrievals_ = 0;
     bool readDisplay_ = false;
     bool presented_ = false, unsent_ = false;
-    uint64_t lastBoundary_ = 0;
     bool reported_ = false;
-    uint64_t lost_[5] = {};   // plain, display, dispatched, away, this report
-    uint64_t awayGaps_ = 0, awayNs_ = 0;
+    uint64_t lost_[5] = {};   // plain, display, dispatched, this report, a stop in the check
+    uint64_t spanned_ = 0;
+    uint64_t givenNs_ = 0;
     Costs plain_, display_, dispatched_;
 };
 

@@ -21,6 +21,7 @@
 #include "platform/core/dialog_view.h"
 #include "platform/core/events.h"
 #include "platform/desktop/desktop_dialogs.h"
+#include "platform/desktop/desktop_scale.h"
 #include "platform/desktop/desktop_state.h"
 #include "platform/user.h"
 
@@ -33,6 +34,9 @@ constexpr Fl_Font kDialogFont = FL_HELVETICA;
 constexpr Fl_Fontsize kDialogFontSize = 11;
 
 namespace {
+
+// Eight points on this screen: drawn at its size, not enlarged.
+Fl_Fontsize dialogFontSize() { return static_cast<Fl_Fontsize>(screenScale().toScreen(kDialogFontSize)); }
 
 // The faces the core paints under the widgets, so both agree.
 const Fl_Color kFace3d = fl_rgb_color(0xC0, 0xC0, 0xC0);
@@ -94,20 +98,26 @@ public:
     }
     void draw() override {
         fl_font(labelfont(), labelsize());
-        const int lineTop = y() + std::min(h() - 1, fl_height() / 2);
-        const int fh = y() + h() - lineTop;
-        if (look_.look3d) {
-            fl_draw_box(FL_ENGRAVED_FRAME, x(), lineTop, w(), fh, FL_BLACK);
-        } else {
-            fl_color(FL_BLACK);
-            fl_rect(x(), lineTop, w(), fh);
+        const ScreenScale& scale = screenScale();
+        // Enlarged, the lines are the dialog's own painting beneath, as
+        // thick as one of its pixels; thinner ones here would not meet them.
+        if (scale.factor() == 1) {
+            const int lineTop = y() + std::min(h() - 1, fl_height() / 2);
+            const int fh = y() + h() - lineTop;
+            if (look_.look3d) {
+                fl_draw_box(FL_ENGRAVED_FRAME, x(), lineTop, w(), fh, FL_BLACK);
+            } else {
+                fl_color(FL_BLACK);
+                fl_rect(x(), lineTop, w(), fh);
+            }
         }
         if (!label() || !*label()) return;
-        const int tw = std::min(w() - 12, static_cast<int>(fl_width(label())) + 4);
+        const int tw = std::min(w() - scale.toScreen(12), static_cast<int>(fl_width(label())) + scale.toScreen(4));
         fl_color(look_.face());
-        fl_rectf(x() + 6, y(), tw, fl_height());
+        fl_rectf(x() + scale.toScreen(6), y(), tw, fl_height());
         fl_color(labelcolor());
-        fl_draw(label(), x() + 8, y(), tw - 2, fl_height(), FL_ALIGN_LEFT | FL_ALIGN_CLIP, nullptr, 0);
+        fl_draw(label(), x() + scale.toScreen(8), y(), tw - scale.toScreen(2), fl_height(),
+                FL_ALIGN_LEFT | FL_ALIGN_CLIP, nullptr, 0);
     }
 
 private:
@@ -291,7 +301,7 @@ public:
             for (size_t i = 0; i < texts_.size(); ++i) {
                 entries_[i].text = texts_[i].c_str();
                 entries_[i].labelfont_ = kDialogFont;
-                entries_[i].labelsize_ = kDialogFontSize;
+                entries_[i].labelsize_ = dialogFontSize();
             }
             menu(entries_.data());
         }
@@ -332,7 +342,7 @@ std::map<HWND, DialogWidgets> g_dialogs;
 
 void styleLabel(Fl_Widget* w) {
     w->labelfont(kDialogFont);
-    w->labelsize(kDialogFontSize);
+    w->labelsize(dialogFontSize());
     w->labelcolor(FL_BLACK);
     // The platform holds the keyboard focus and the window hands it the
     // keys; no widget takes FLTK's focus, so FLTK never moves it between
@@ -341,8 +351,10 @@ void styleLabel(Fl_Widget* w) {
 }
 
 Fl_Widget* makeWidget(const ControlView& v, Look look) {
-    const int x = v.rect.left, y = v.rect.top;
-    const int w = std::max(1, v.rect.right - v.rect.left), h = std::max(1, v.rect.bottom - v.rect.top);
+    const ScreenScale& scale = screenScale();
+    const int x = scale.toScreen(v.rect.left), y = scale.toScreen(v.rect.top);
+    const int w = scale.toScreen(std::max(1, v.rect.right - v.rect.left));
+    const int h = scale.toScreen(std::max(1, v.rect.bottom - v.rect.top));
     const std::string text = withoutMnemonics(v.text);
     Fl_Widget* made = nullptr;
     switch (v.kind) {
@@ -396,7 +408,7 @@ Fl_Widget* makeWidget(const ControlView& v, Look look) {
         c->down_box(look.raised());
         c->color(FL_WHITE);
         c->textfont(kDialogFont);
-        c->textsize(kDialogFontSize);
+        c->textsize(dialogFontSize());
         // Choosing the entry already shown notifies too.
         c->when(FL_WHEN_RELEASE_ALWAYS);
         c->callback(onChoice);

@@ -6,6 +6,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/desktop/desktop_scale.h"
 #include "platform/desktop/desktop_state.h"
 #include "platform/user.h"
 
@@ -78,9 +79,13 @@ UINT popupMenu(HMENU menu, HWND, int x, int y) {
     if (displayGone() || GetMenuItemCount(menu) <= 0) return 0;
     MenuArray array;
     addLevel(menu, array, 0);
+    // At the pointer itself when the program's point is where it lies.
+    const POINT at = screenScale().toScreenNear(
+        POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)},
+        POINT{static_cast<int16_t>(Fl::event_x_root()), static_cast<int16_t>(Fl::event_y_root())});
     // FLTK places a popup relative to the window of the latest event.
-    const int rx = x - (Fl::event_x_root() - Fl::event_x());
-    const int ry = y - (Fl::event_y_root() - Fl::event_y());
+    const int rx = at.x - (Fl::event_x_root() - Fl::event_x());
+    const int ry = at.y - (Fl::event_y_root() - Fl::event_y());
     const Fl_Menu_Item* chosen = nullptr;
     {
         // Ticks, the end of the session and a later copy go on meanwhile.

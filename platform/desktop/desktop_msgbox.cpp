@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/core/events.h"
+#include "platform/desktop/desktop_scale.h"
 #include "platform/desktop/desktop_state.h"
 #include "platform/user.h"
 
@@ -19,28 +20,32 @@ namespace {
 constexpr int kIconSize = 32;
 
 // The stop sign (a red disc with a white cross) or the exclamation mark
-// (a yellow triangle with a black "!").
+// (a yellow triangle with a black "!"), drawn at the screen's scale.
 class BoxIcon : public Fl_Widget {
 public:
-    BoxIcon(int x, int y, UINT type) : Fl_Widget(x, y, kIconSize, kIconSize), type_(type & 0x00F0) {}
+    BoxIcon(int x, int y, int size, UINT type) : Fl_Widget(x, y, size, size), type_(type & 0x00F0) {}
 
     void draw() override {
-        const int X = x(), Y = y(), S = kIconSize;
+        const ScreenScale& scale = screenScale();
+        const auto u = [&](int v) { return scale.toScreen(v); };
+        const int X = x(), Y = y(), S = w();
         if (type_ == MB_ICONHAND) {
             fl_color(fl_rgb_color(192, 0, 0));
             fl_pie(X, Y, S, S, 0, 360);
             fl_color(FL_WHITE);
-            fl_line_style(FL_SOLID, 4);
-            fl_line(X + 10, Y + 10, X + S - 11, Y + S - 11);
-            fl_line(X + S - 11, Y + 10, X + 10, Y + S - 11);
+            fl_line_style(FL_SOLID, u(4));
+            fl_line(X + u(10), Y + u(10), X + S - u(11), Y + S - u(11));
+            fl_line(X + S - u(11), Y + u(10), X + u(10), Y + S - u(11));
             fl_line_style(0);
         } else if (type_ == MB_ICONEXCLAMATION) {
             fl_color(fl_rgb_color(255, 215, 0));
-            fl_polygon(X + S / 2, Y + 1, X + S - 1, Y + S - 2, X, Y + S - 2);
+            fl_polygon(X + S / 2, Y + u(1), X + S - u(1), Y + S - u(2), X, Y + S - u(2));
             fl_color(FL_BLACK);
-            fl_loop(X + S / 2, Y + 1, X + S - 1, Y + S - 2, X, Y + S - 2);
-            fl_rectf(X + S / 2 - 2, Y + 10, 4, 11);
-            fl_rectf(X + S / 2 - 2, Y + 24, 4, 4);
+            if (u(1) > 1) fl_line_style(FL_SOLID, u(1));
+            fl_loop(X + S / 2, Y + u(1), X + S - u(1), Y + S - u(2), X, Y + S - u(2));
+            if (u(1) > 1) fl_line_style(0);
+            fl_rectf(X + S / 2 - u(2), Y + u(10), u(4), u(11));
+            fl_rectf(X + S / 2 - u(2), Y + u(24), u(4), u(4));
         }
     }
 
@@ -80,24 +85,27 @@ void openMessageBox(HWND box) {
     const UINT icon = type & 0x00F0;
     const bool hasIcon = icon == MB_ICONHAND || icon == MB_ICONEXCLAMATION;
 
+    // Laid out at the screen's scale; the font (FLTK's normal size) has it.
+    const ScreenScale& scale = screenScale();
     fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
     int tw = 0, th = 0;
     fl_measure(text.c_str(), tw, th, 0);
-    const int pad = 16, buttonW = 80, buttonH = 26;
-    const int textX = pad + (hasIcon ? kIconSize + pad : 0);
-    const int bodyH = std::max(th, hasIcon ? kIconSize : 0);
+    const int pad = scale.toScreen(16), buttonW = scale.toScreen(80), buttonH = scale.toScreen(26);
+    const int iconSize = scale.toScreen(kIconSize);
+    const int textX = pad + (hasIcon ? iconSize + pad : 0);
+    const int bodyH = std::max(th, hasIcon ? iconSize : 0);
     // FLTK's label keeps a small margin inside its box.
-    tw += 8;
+    tw += scale.toScreen(8);
     const int w = std::max(textX + tw + pad, buttonW + 2 * pad);
     const int h = pad + bodyH + pad + buttonH + pad;
 
     Fl_Group* saved = Fl_Group::current();
     Fl_Group::current(nullptr);
-    BoxWindow* window = new BoxWindow(box, std::max(w, 200), h);
+    BoxWindow* window = new BoxWindow(box, std::max(w, scale.toScreen(200)), h);
     window->caption = caption;
     window->text = text;
     window->begin();
-    if (hasIcon) new BoxIcon(pad, pad, type);
+    if (hasIcon) new BoxIcon(pad, pad, iconSize, type);
     Fl_Box* message = new Fl_Box(textX, pad, window->w() - textX - pad, bodyH);
     message->label(window->text.c_str());
     message->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);

@@ -46,29 +46,53 @@ void ServerPicture::ringRuns(int x, int width, Run run) const {
     if (first < width) run(0, x + first, width - first);
 }
 
+inline void ServerPicture::gatherRow(const Surface& s, const int* columns, int first, int count,
+                                     int y, uint32_t* out) {
+    const uint32_t* colors = s.colors.data();
+    const size_t row = static_cast<size_t>(y) * static_cast<size_t>(s.width);
+    if (!columns && s.indexed) {
+        const uint8_t* in = s.indices.data() + row + first;
+        for (int i = 0; i < count; ++i) out[i] = colors[in[i]];
+    } else if (!columns) {
+        std::memcpy(out, s.pixels.data() + row + first, static_cast<size_t>(count) * sizeof *out);
+    } else if (s.indexed) {
+        const uint8_t* in = s.indices.data() + row;
+        for (int i = 0; i < count; ++i) out[i] = colors[in[columns[i]]];
+    } else {
+        const uint32_t* in = s.pixels.data() + row;
+        for (int i = 0; i < count; ++i) out[i] = in[columns[i]];
+    }
+}
+
 XImage* ServerPicture::gather(const Surface& s, const int* columns, int first, int count, int top,
                               int height) {
-    words_.resize(static_cast<size_t>(count) * height);
+    const int n = scale_.factor();
+    const int wide = scale_.toScreen(count), tall = scale_.toScreen(height);
+    words_.resize(static_cast<size_t>(wide) * tall);
     uint32_t* out = words_.data();
-    const uint32_t* colors = s.colors.data();
-    for (int y = top; y < top + height; ++y, out += count) {
-        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(s.width);
-        if (!columns && s.indexed) {
-            const uint8_t* in = s.indices.data() + row + first;
-            for (int i = 0; i < count; ++i) out[i] = colors[in[i]];
-        } else if (!columns) {
-            std::memcpy(out, s.pixels.data() + row + first, static_cast<size_t>(count) * sizeof *out);
-        } else if (s.indexed) {
-            const uint8_t* in = s.indices.data() + row;
-            for (int i = 0; i < count; ++i) out[i] = colors[in[columns[i]]];
-        } else {
-            const uint32_t* in = s.pixels.data() + row;
-            for (int i = 0; i < count; ++i) out[i] = in[columns[i]];
+    if (n == 1) {
+        for (int y = top; y < top + height; ++y, out += count) gatherRow(s, columns, first, count, y, out);
+    } else {
+        // Each row gathered, spread n times along its first screen row,
+        // and that row repeated below it.
+        if (row_.size() < static_cast<size_t>(count)) row_.resize(static_cast<size_t>(count));
+        const uint32_t* in = row_.data();
+        const size_t rowBytes = static_cast<size_t>(wide) * sizeof *out;
+        for (int y = top; y < top + height; ++y) {
+            gatherRow(s, columns, first, count, y, row_.data());
+            if (n == 2) {
+                for (int i = 0; i < count; ++i) out[2 * i] = out[2 * i + 1] = in[i];
+            } else {
+                for (int i = 0; i < count; ++i)
+                    for (int k = 0; k < n; ++k) out[i * n + k] = in[i];
+            }
+            for (int k = 1; k < n; ++k) std::memcpy(out + static_cast<size_t>(k) * wide, out, rowBytes);
+            out += static_cast<size_t>(n) * wide;
         }
     }
     XImage* image = XCreateImage(fl_display, fl_visual->visual, 24, ZPixmap, 0,
-                                 reinterpret_cast<char*>(words_.data()), static_cast<unsigned>(count),
-                                 static_cast<unsigned>(height), 32, count * 4);
+                                 reinterpret_cast<char*>(words_.data()), static_cast<unsigned>(wide),
+                                 static_cast<unsigned>(tall), 32, wide * 4);
     // The words are in this machine's order; Xlib swaps them if the server's differs.
     if (image) image->byte_order = LSBFirst;
     return image;
@@ -85,12 +109,14 @@ void ServerPicture::putColumns(const Surface& s, const int* columns, int first, 
     XImage* image = gather(s, columns, first, count, top, height);
     if (!image) return;
     // Ring columns wrap around: at most two requests.
+    const ScreenScale& sc = scale_;
     const int beforeEnd = std::min(count, width_ - ringX);
-    XPutImage(fl_display, ring_, gc_, image, 0, 0, ringX, top, static_cast<unsigned>(beforeEnd),
-              static_cast<unsigned>(height));
+    XPutImage(fl_display, ring_, gc_, image, 0, 0, sc.toScreen(ringX), sc.toScreen(top),
+              static_cast<unsigned>(sc.toScreen(beforeEnd)), static_cast<unsigned>(sc.toScreen(height)));
     if (beforeEnd < count)
-        XPutImage(fl_display, ring_, gc_, image, beforeEnd, 0, 0, top,
-                  static_cast<unsigned>(count - beforeEnd), static_cast<unsigned>(height));
+        XPutImage(fl_display, ring_, gc_, image, sc.toScreen(beforeEnd), 0, 0, sc.toScreen(top),
+                  static_cast<unsigned>(sc.toScreen(count - beforeEnd)),
+                  static_cast<unsigned>(sc.toScreen(height)));
     release(image);
 }
 
@@ -105,8 +131,10 @@ int ServerPicture::update(HWND hwnd, const Surface& s, PixelRect* areas) {
     if (w <= 0 || h <= 0) return 0;
     if (!ring_ || w != width_ || h != height_) {
         forget();
+        scale_ = screenScale();
         ring_ = XCreatePixmap(fl_display, RootWindow(fl_display, fl_screen),
-                              static_cast<unsigned>(w), static_cast<unsigned>(h), 24);
+                              static_cast<unsigned>(scale_.toScreen(w)),
+                              static_cast<unsigned>(scale_.toScreen(h)), 24);
         XGCValues values{};
         values.graphics_exposures = False;
         gc_ = XCreateGC(fl_display, ring_, GCGraphicsExposures, &values);
@@ -157,18 +185,24 @@ bool ServerPicture::held(PixelRect* r) const {
 
 void ServerPicture::copyTo(Drawable target, PixelRect r) {
     if (!target || !held(&r)) return;
+    const ScreenScale& sc = scale_;
     ringRuns(r.x, r.width, [&](int ringX, int at, int width) {
-        XCopyArea(fl_display, ring_, target, windowGc_, ringX, r.y, static_cast<unsigned>(width),
-                  static_cast<unsigned>(r.height), at, r.y);
+        XCopyArea(fl_display, ring_, target, windowGc_, sc.toScreen(ringX), sc.toScreen(r.y),
+                  static_cast<unsigned>(sc.toScreen(width)), static_cast<unsigned>(sc.toScreen(r.height)),
+                  sc.toScreen(at), sc.toScreen(r.y));
     });
 }
 
 void ServerPicture::show(Drawable target, const Surface& s, const PixelRect* areas, int count) {
     if (!target) return;
     // All put or all copied: a tick that needs a copy anyway gains
-    // nothing from a few puts, and the program would pay for them.
+    // nothing from a few puts, and the program would pay for them. What a
+    // put would send is weighed: the areas on the screen, at the scale.
     long pixels = 0;
-    for (int i = 0; i < count; ++i) pixels += static_cast<long>(areas[i].width) * areas[i].height;
+    for (int i = 0; i < count; ++i) {
+        const PixelRect on = scale_.toScreen(areas[i]);
+        pixels += static_cast<long>(on.width) * on.height;
+    }
     if (pixels > kMostPutPixels) {
         for (int i = 0; i < count; ++i) copyTo(target, areas[i]);
         return;
@@ -178,8 +212,9 @@ void ServerPicture::show(Drawable target, const Surface& s, const PixelRect* are
         if (!held(&r)) continue;
         XImage* image = gather(s, nullptr, r.x, r.width, r.y, r.height);
         if (!image) continue;
-        XPutImage(fl_display, target, windowGc_, image, 0, 0, r.x, r.y, static_cast<unsigned>(r.width),
-                  static_cast<unsigned>(r.height));
+        const PixelRect on = scale_.toScreen(r);
+        XPutImage(fl_display, target, windowGc_, image, 0, 0, on.x, on.y, static_cast<unsigned>(on.width),
+                  static_cast<unsigned>(on.height));
         release(image);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
@@ -21,7 +22,8 @@ class GaugeWindow;
 struct Mirror {
     HWND hwnd = 0;
     GaugeWindow* fl = nullptr;
-    FrameExtents frame;        // what the core reckons with
+    FrameExtents frame;        // what the core reckons with, in its pixels
+    FrameExtents frameOnScreen;   // the same as the window manager has it
     bool frameKnown = false;   // the window manager reported it
     bool mapped = false;
     bool topmost = false;
@@ -35,7 +37,27 @@ struct Mirror {
     // What we listen for on our X window (listening is its X window).
     Window listening = 0;
     long eventMask = 0;
+    // With the frame from the window tree: where the window was asked to
+    // stand when it was mapped, whether the window manager has placed it
+    // since, and whether it places the frame (not the client) where asked.
+    int askedX = 0, askedY = 0;
+    int treeMapX = 0, treeMapY = 0;   // the client's place as it was mapped
+    uint64_t treeWatchUntil = 0;
+    bool treeSettled = false;
+    bool treePlacedAsked = true;
+    // A maximise of a window without a maximise box is being undone.
+    bool refusingMaximize = false;
 };
+
+// The whole window round a client area, with the frame f.
+inline RECT wholeAround(const RECT& client, const FrameExtents& f) {
+    RECT whole;
+    whole.left = static_cast<int16_t>(client.left - f.left);
+    whole.top = static_cast<int16_t>(client.top - f.top);
+    whole.right = static_cast<int16_t>(client.right + f.right);
+    whole.bottom = static_cast<int16_t>(client.bottom + f.bottom);
+    return whole;
+}
 
 std::map<HWND, Mirror>& mirrors();
 Mirror* mirrorOf(HWND hwnd);
@@ -49,7 +71,24 @@ void markDisplayGone();
 
 // Frame extents assumed until the window manager tells a window's own.
 FrameExtents guessedFrame();
+void setGuessedFrame(const FrameExtents& f);
 void probeFrameExtents();
+// The window manager took m's frame to be f: the platform's placement is
+// kept around the new frame, and the window put back to it.
+void reportFrame(Mirror& m, const FrameExtents& f);
+
+// ---- Frames from the window tree (desktop_tree_frame.cpp) -----------------
+// On when the window manager reports no frame extents at all.
+bool frameFromTree();
+void useFrameFromTree(bool on);
+// m was mapped, or its window configured: the frame and the place are read
+// from the window tree and the server.
+void treeMapped(Mirror& m);
+void treeConfigured(Mirror& m);
+// A pointer event put m's client area at (x, y) on the screen.
+void treePointerSeen(Mirror& m, int x, int y);
+void watchFirstPlacement(void* data);
+void forgetTreeFrame(HWND hwnd);
 
 // ---- X helpers (desktop_x11.cpp) -----------------------------------------
 Atom atom(const char* name);
@@ -74,8 +113,32 @@ bool hasWmState(Window xid, const char* state);
 // system menu the decorations are the title bar and border alone.
 void setFrameFunctions(Window xid, bool resize, bool minimize, bool maximize,
                        bool systemMenu = true);
+// The Xft.dpi resource of the root window's resources, "" when not set.
+std::string xftDpiResource();
 // Sets _NET_WM_ICON from 0x00RRGGBB pixels, all opaque.
 void setNetWmIcon(Window xid, int width, int height, const uint32_t* pixels);
+
+// ---- Monitors (desktop_monitors.cpp) ----------------------------------------
+// Each monitor's work area, asked of the server.
+std::vector<ScreenRect> readWorkAreas();
+
+// ---- The window manager's actions (desktop_maximize.cpp) ------------------
+// Whether the window manager has xid maximised in either direction.
+bool wmMaximized(Window xid);
+// Asks the window manager to take both maximised states off xid.
+void askBackFromMaximized(Window xid);
+// The window manager maximised m's window, which has no maximise box: it is
+// asked back, and put back to the platform's placement if that is not enough.
+void maximizeReported(Mirror& m, Window xid);
+// The window manager placed m's window, which has no maximise box, at whole
+// (frame included; sized: to a new size): true when that is, or may be, a
+// maximise, or comes while one is undone; nothing of it is then taken.
+bool refuseMaximizedPlacement(Mirror& m, Window xid, const RECT& whole, bool sized);
+// The same for a new frame the window manager reports.
+bool refuseMaximizedFrame(Mirror& m, Window xid);
+void forgetMaximize(HWND hwnd);
+// _NET_WM_WINDOW_TYPE: a dialog, or a normal window.
+void setWindowType(Window xid, bool dialog);
 
 // ---- Windows (desktop_windows.cpp) ---------------------------------------
 void createMirror(HWND hwnd);

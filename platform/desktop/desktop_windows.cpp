@@ -15,6 +15,7 @@
 #include "platform/core/monotonic_clock.h"
 #include "platform/desktop/desktop_dialogs.h"
 #include "platform/desktop/desktop_present.h"
+#include "platform/desktop/desktop_scale.h"
 #include "platform/desktop/desktop_state.h"
 #include "platform/resource.h"
 #include "platform/user.h"
@@ -57,7 +58,7 @@ public:
             return;
         }
         const Surface* s = coreWindowSurface(hwnd_);
-        if (!shown() || !s || s->width != w() || s->height != h() || !usesPicture()) {
+        if (!shown() || !fits(s) || !usesPicture()) {
             // The server's copy misses what was drawn now: made anew later.
             picture_.forget();
             redraw();
@@ -80,14 +81,24 @@ public:
 
     void draw() override {
         const Surface* s = coreWindowSurface(hwnd_);
-        if (s && s->width == w() && s->height == h() && fl_window == fl_xid(this) && usesPicture()) {
+        const ScreenScale& scale = screenScale();
+        if (fits(s) && fl_window == fl_xid(this) && usesPicture()) {
             PixelRect areas[PictureChanges::kMostAreas];
             picture_.update(hwnd_, *s, areas);
-            picture_.copyTo(fl_window, {0, 0, w(), h()});
+            picture_.copyTo(fl_window, {0, 0, s->width, s->height});
+            // A size between two of the program's pixels leaves a strip.
+            const int pw = scale.toScreen(s->width), ph = scale.toScreen(s->height);
+            if (pw < w() || ph < h()) {
+                fl_color(FL_BACKGROUND_COLOR);
+                if (pw < w()) fl_rectf(pw, 0, w() - pw, h());
+                if (ph < h()) fl_rectf(0, ph, pw, h() - ph);
+            }
             return;
         }
-        const int cw = s ? std::min(s->width, w()) : 0;
-        const int ch = s ? std::min(s->height, h()) : 0;
+        // Each of the program's pixels as a square of the scale's size.
+        const int n = scale.factor();
+        const int cw = s ? std::min(scale.toScreen(s->width), w()) : 0;
+        const int ch = s ? std::min(scale.toScreen(s->height), h()) : 0;
         if (cw < w() || ch < h()) {
             fl_color(FL_BACKGROUND_COLOR);
             fl_rectf(0, 0, w(), h());
@@ -96,11 +107,16 @@ public:
             rgb_.resize(static_cast<size_t>(cw) * ch * 3);
             unsigned char* out = rgb_.data();
             for (int y = 0; y < ch; ++y) {
-                for (int x = 0; x < cw; ++x) {
-                    const uint32_t p = s->at(x, y);
+                // Counted, not divided, along the row.
+                for (int x = 0, from = 0, repeat = 0; x < cw; ++x) {
+                    const uint32_t p = s->at(from, y / n);
                     *out++ = static_cast<unsigned char>(p >> 16);
                     *out++ = static_cast<unsigned char>(p >> 8);
                     *out++ = static_cast<unsigned char>(p);
+                    if (++repeat == n) {
+                        repeat = 0;
+                        ++from;
+                    }
                 }
             }
             fl_draw_image(rgb_.data(), 0, 0, cw, ch, 3, cw * 3);
@@ -112,8 +128,21 @@ public:
 
     int handle(int event) override;
     void resize(int x, int y, int w, int h) override;
+    // The pointer's event says where the window is: a window manager that
+    // tells nothing of its moves may have moved it.
+    void pointerSeen() {
+        if (!frameFromTree()) return;
+        if (Mirror* m = mirrorOf(hwnd_))
+            treePointerSeen(*m, Fl::event_x_root() - Fl::event_x(), Fl::event_y_root() - Fl::event_y());
+    }
 
 private:
+    // The surface is the window's size in the program's pixels.
+    bool fits(const Surface* s) const {
+        const ScreenScale& scale = screenScale();
+        return s && s->width == scale.sizeToProgram(w()) && s->height == scale.sizeToProgram(h());
+    }
+
     HWND hwnd_;
     std::vector<unsigned char> rgb_;
     ServerPicture picture_;
@@ -204,12 +233,25 @@ void onCloseButton(Fl_Widget* widget, void*) {
     coreCloseRequested(static_cast<GaugeWindow*>(widget)->hwnd());
 }
 
+// On the screen, from the program's limits of the whole window.
 void clientLimits(const Mirror& m, int* minW, int* minH, int* maxW, int* maxH) {
+    const ScreenScale& scale = screenScale();
+    // Without a sizing frame the window keeps its size, and a window
+    // manager that reads the size hints offers neither sizing nor maximising.
+    RECT client{};
+    if (!(coreWindowStyle(m.hwnd) & WS_THICKFRAME) &&
+        coreWindowInfo(m.hwnd, nullptr, &client, nullptr, nullptr, nullptr)) {
+        *minW = *maxW = scale.toScreen(std::max(1, client.right - client.left));
+        *minH = *maxH = scale.toScreen(std::max(1, client.bottom - client.top));
+        return;
+    }
     const FrameExtents& f = m.frame;
     *minW = std::max(1, m.minW - f.left - f.right);
     *minH = std::max(1, m.minH - f.top - f.bottom);
-    *maxW = m.maxW > 0 ? std::max(*minW, m.maxW - f.left - f.right) : 0;
-    *maxH = m.maxH > 0 ? std::max(*minH, m.maxH - f.top - f.bottom) : 0;
+    *maxW = m.maxW > 0 ? scale.toScreen(std::max(*minW, m.maxW - f.left - f.right)) : 0;
+    *maxH = m.maxH > 0 ? scale.toScreen(std::max(*minH, m.maxH - f.top - f.bottom)) : 0;
+    *minW = scale.toScreen(*minW);
+    *minH = scale.toScreen(*minH);
 }
 
 // The window manager's buttons and operations: only those the window's
@@ -226,7 +268,9 @@ void offerFrameOperations(const Mirror& m, Window xid) {
 void writeSizeHints(Mirror& m) {
     int minW, minH, maxW, maxH;
     clientLimits(m, &minW, &minH, &maxW, &maxH);
-    m.fl->size_range(minW, minH, maxW, maxH);
+    // Sized in whole pixels of the program, so its picture fills the window.
+    const int step = screenScale().factor() > 1 ? screenScale().factor() : 0;
+    m.fl->size_range(minW, minH, maxW, maxH, step, step);
     if (const Window xid = xidOf(m)) offerFrameOperations(m, xid);
 }
 
@@ -282,6 +326,7 @@ void dressNewXWindow(Mirror& m) {
         if (const Window ox = xidOf(*o)) XSetTransientForHint(fl_display, xid, ox);
     }
     offerFrameOperations(m, xid);
+    setWindowType(xid, coreIsDialog(m.hwnd));
     showIcon(m, m.shown == ShowState::Minimized);
     XWindowAttributes attrs;
     if (XGetWindowAttributes(fl_display, xid, &attrs)) {
@@ -292,7 +337,12 @@ void dressNewXWindow(Mirror& m) {
     XFlush(fl_display);
 }
 
-void frameReported(Mirror& m, const FrameExtents& f) {
+void frameReported(Mirror& m, const FrameExtents& onScreen) {
+    // The frame of a maximised window (often none) is not the one it comes
+    // back with.
+    if (refuseMaximizedFrame(m, xidOf(m))) return;
+    m.frameOnScreen = onScreen;
+    const FrameExtents f = screenScale().toProgram(onScreen);
     const bool same = m.frameKnown && f.left == m.frame.left && f.right == m.frame.right &&
                       f.top == m.frame.top && f.bottom == m.frame.bottom;
     m.frameKnown = true;
@@ -307,8 +357,9 @@ void frameReported(Mirror& m, const FrameExtents& f) {
     // screen as it mapped it).
     RECT clientNow;
     const Window xid = xidOf(m);
-    const bool moved = m.shown == ShowState::Normal && placementQueued(xid, m.mapped) &&
-                       readClientRect(xid, &clientNow);
+    const bool moved = m.shown == ShowState::Normal && !frameFromTree() &&
+                       placementQueued(xid, m.mapped) && readClientRect(xid, &clientNow);
+    if (moved) clientNow = screenScale().toProgram(clientNow);
     coreFrameChanged(hwnd, before, moved ? &clientNow : nullptr);
     // An icon is placed when it comes back.
     ShowState state = ShowState::Hidden;
@@ -330,6 +381,13 @@ void wmStateReported(Mirror& m, long state) {
     coreWindowInfo(m.hwnd, nullptr, nullptr, nullptr, &core, nullptr);
     if (core == ShowState::Hidden) return;
     if ((core == ShowState::Minimized) == minimized) return;
+    if (minimized && !(coreWindowStyle(m.hwnd) & WS_MINIMIZEBOX)) {
+        // No minimise box (a dialog, which some window managers let be
+        // minimised all the same): mapped again, which restores it.
+        if (const Window xid = xidOf(m)) XMapWindow(fl_display, xid);
+        XFlush(fl_display);
+        return;
+    }
     m.shown = minimized ? ShowState::Minimized : ShowState::Normal;
     const HWND hwnd = m.hwnd;
     coreUserMinimized(hwnd, minimized);
@@ -347,6 +405,7 @@ void managed(Mirror& m, Window xid) {
     const HWND hwnd = m.hwnd;
     FrameExtents f;
     if (readFrameExtents(xid, &f)) frameReported(m, f);
+    if (frameFromTree()) treeMapped(m);
     Mirror* again = mirrorOf(hwnd);
     if (again && again->topmost) sendWmState(xid, true, "_NET_WM_STATE_ABOVE");
 }
@@ -387,6 +446,7 @@ int GaugeWindow::handle(int event) {
     case FL_PUSH:
     case FL_RELEASE: {
         const bool down = event == FL_PUSH;
+        if (down) pointerSeen();
         // A dialog's widgets take their own clicks.
         if (down && children() > 0 && Fl::event_button() == FL_LEFT_MOUSE &&
             Fl_Double_Window::handle(event))
@@ -394,9 +454,13 @@ int GaugeWindow::handle(int event) {
         UINT message = 0;
         if (Fl::event_button() == FL_LEFT_MOUSE) message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
         if (Fl::event_button() == FL_RIGHT_MOUSE) message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-        if (message) coreMouse(hwnd_, message, Fl::event_x(), Fl::event_y());
+        const ScreenScale& scale = screenScale();
+        if (message) coreMouse(hwnd_, message, scale.toProgram(Fl::event_x()), scale.toProgram(Fl::event_y()));
         return 1;
     }
+    case FL_ENTER:
+        pointerSeen();
+        return Fl_Double_Window::handle(event);
     case FL_FOCUS:
         coreFocusChanged(hwnd_);
         return 1;
@@ -423,7 +487,9 @@ int GaugeWindow::handle(int event) {
 
 void GaugeWindow::resize(int x, int y, int w, int h) {
     Fl_Double_Window::resize(x, y, w, h);
-    if (placing) return;
+    // With the frame from the window tree the events' places are the
+    // frame's business; the server is asked instead (onXEvent).
+    if (placing || frameFromTree()) return;
     Mirror* m = mirrorOf(hwnd_);
     // Before the window manager has taken the window, FLTK reports where the
     // window lies inside a frame that is not yet there.
@@ -432,18 +498,28 @@ void GaugeWindow::resize(int x, int y, int w, int h) {
     ShowState state = ShowState::Hidden;
     if (!coreWindowInfo(hwnd_, nullptr, &client, nullptr, &state, nullptr)) return;
     if (state != ShowState::Normal) return;
-    if (client.left == x && client.top == y && client.right == x + w && client.bottom == y + h)
+    const RECT seen = screenScale().toProgram(
+        RECT{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + w),
+             static_cast<int16_t>(y + h)});
+    if (client.left == seen.left && client.top == seen.top && client.right == seen.right &&
+        client.bottom == seen.bottom)
         return;
     const FrameExtents& f = m->frame;
     RECT whole;
-    whole.left = static_cast<int16_t>(x - f.left);
-    whole.top = static_cast<int16_t>(y - f.top);
-    whole.right = static_cast<int16_t>(x + w + f.right);
-    whole.bottom = static_cast<int16_t>(y + h + f.bottom);
+    whole.left = static_cast<int16_t>(seen.left - f.left);
+    whole.top = static_cast<int16_t>(seen.top - f.top);
+    whole.right = static_cast<int16_t>(seen.right + f.right);
+    whole.bottom = static_cast<int16_t>(seen.bottom + f.bottom);
+    // A maximised size is not the window's: it is asked back instead.
+    const bool sized = client.right - client.left != seen.right - seen.left ||
+                       client.bottom - client.top != seen.bottom - seen.top;
+    if (refuseMaximizedPlacement(*m, xidOf(*m), whole, sized)) return;
     coreUserPlacedWindow(hwnd_, whole);
 }
 
 // ---- What the core asks for --------------------------------------------------
+
+void reportFrame(Mirror& m, const FrameExtents& f) { frameReported(m, f); }
 
 std::map<HWND, Mirror>& mirrors() { return g_mirrors; }
 
@@ -466,13 +542,16 @@ void createMirror(HWND hwnd) {
     if (displayGone() || mirrorOf(hwnd)) return;
     Mirror& m = g_mirrors[hwnd];
     m.hwnd = hwnd;
-    m.frame = guessedFrame();
+    const ScreenScale& scale = screenScale();
+    m.frameOnScreen = guessedFrame();
+    m.frame = scale.toProgram(m.frameOnScreen);
     RECT client{};
     coreWindowInfo(hwnd, nullptr, &client, &m.title, nullptr, nullptr);
     Fl_Group* saved = Fl_Group::current();
     Fl_Group::current(nullptr);
-    m.fl = new GaugeWindow(hwnd, client.left, client.top, std::max(1, client.right - client.left),
-                           std::max(1, client.bottom - client.top));
+    m.fl = new GaugeWindow(hwnd, scale.toScreen(client.left), scale.toScreen(client.top),
+                           scale.toScreen(std::max(1, client.right - client.left)),
+                           scale.toScreen(std::max(1, client.bottom - client.top)));
     m.fl->end();
     Fl_Group::current(saved);
     m.fl->resizable(m.fl);
@@ -492,6 +571,8 @@ void destroyMirror(HWND hwnd) {
     GaugeWindow* fl = m->fl;
     g_mirrors.erase(hwnd);
     g_expectUntil.erase(hwnd);
+    forgetMaximize(hwnd);
+    forgetTreeFrame(hwnd);
     Fl::remove_timeout(settleExpectation, reinterpret_cast<void*>(static_cast<uintptr_t>(hwnd)));
     forgetDialogWidgets(hwnd);
     if (!fl || displayGone()) return;
@@ -514,6 +595,8 @@ void applyShowState(HWND hwnd, ShowState state) {
     case ShowState::Normal:
         if (!fl->shown()) {
             applyRect(hwnd);
+            m->askedX = fl->x();
+            m->askedY = fl->y();
             fl->show();
             dressNewXWindow(*m);
         } else if (was == ShowState::Minimized) {
@@ -550,11 +633,26 @@ void applyRect(HWND hwnd) {
     if (state == ShowState::Minimized) return;
     const int w = std::max(1, client.right - client.left);
     const int h = std::max(1, client.bottom - client.top);
+    // A window manager that places the frame where the window is asked to
+    // stand is asked for the frame's place: the client's less the frame as
+    // it stands on the screen, so that the client lands on its own pixel.
+    const bool asFrame = frameFromTree() && m->treePlacedAsked;
+    const int frameLeft = asFrame ? m->frameOnScreen.left : 0;
+    const int frameTop = asFrame ? m->frameOnScreen.top : 0;
     GaugeWindow* fl = m->fl;
-    if (fl->x() == client.left && fl->y() == client.top && fl->w() == w && fl->h() == h) return;
+    // Already there as the program counts: a window that the window manager
+    // put between two of the program's pixels is not nudged.
+    const ScreenScale& scale = screenScale();
+    const bool resized = scale.sizeToProgram(fl->w()) != w || scale.sizeToProgram(fl->h()) != h;
+    if (scale.toProgram(fl->x() + frameLeft) == client.left &&
+        scale.toProgram(fl->y() + frameTop) == client.top && !resized)
+        return;
     fl->placing = true;
-    fl->resize(client.left, client.top, w, h);
+    fl->resize(scale.toScreen(client.left) - frameLeft, scale.toScreen(client.top) - frameTop,
+               scale.toScreen(w), scale.toScreen(h));
     fl->placing = false;
+    // A window of a fixed size says its new one.
+    if (resized && !(coreWindowStyle(hwnd) & WS_THICKFRAME)) writeSizeHints(*m);
     if (fl->shown()) XFlush(fl_display);
 }
 
@@ -633,6 +731,13 @@ int onXEvent(void* event, void*) {
     case MapNotify:
         if (Mirror* m = mirrorOfXid(e->xmap.window)) managed(*m, e->xmap.window);
         break;
+    case ConfigureNotify:
+    case ReparentNotify:
+        if (!frameFromTree()) break;
+        if (Mirror* m = mirrorOfXid(e->type == ConfigureNotify ? e->xconfigure.window
+                                                                 : e->xreparent.window))
+            treeConfigured(*m);
+        break;
     case PropertyNotify: {
         Mirror* m = mirrorOfXid(e->xproperty.window);
         if (!m) break;
@@ -640,15 +745,7 @@ int onXEvent(void* event, void*) {
             FrameExtents f;
             if (readFrameExtents(e->xproperty.window, &f)) frameReported(*m, f);
         } else if (e->xproperty.atom == atom("_NET_WM_STATE")) {
-            // These windows do not maximise; a window manager that offers it
-            // anyway (with sizing) is asked to undo it.
-            const Window xid = e->xproperty.window;
-            if (hasWmState(xid, "_NET_WM_STATE_MAXIMIZED_HORZ") ||
-                hasWmState(xid, "_NET_WM_STATE_MAXIMIZED_VERT")) {
-                sendRootMessage(xid, "_NET_WM_STATE", 0,
-                                static_cast<long>(atom("_NET_WM_STATE_MAXIMIZED_HORZ")),
-                                static_cast<long>(atom("_NET_WM_STATE_MAXIMIZED_VERT")), 1, 0);
-            }
+            maximizeReported(*m, e->xproperty.window);
         } else if (e->xproperty.atom == atom("WM_STATE")) {
             const long state = readWmState(e->xproperty.window);
             if (state == NormalState || state == IconicState) {

@@ -1,7 +1,10 @@
 // Small Xlib pieces: atoms, the window manager's client messages and the
-// properties it sets or reads (frame extents, WM_STATE, the icon).
+// properties it sets or reads (frame extents, WM_STATE, the icon), and the
+// display's resources.
+#include <X11/Xresource.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -147,19 +150,18 @@ void setFrameFunctions(Window xid, bool resize, bool minimize, bool maximize, bo
     enum { kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32 };
     enum { kBorder = 2, kResizeHandle = 4, kTitle = 8, kMenu = 16, kMinimizeButton = 32,
            kMaximizeButton = 64 };
-    long hints[5] = {kFunctions, kMove, 0, 0, 0};
+    long hints[5] = {kFunctions | kDecorations, kMove, kBorder | kTitle, 0, 0};
     if (systemMenu) hints[1] |= kClose;
     if (resize) hints[1] |= kResize;
     if (minimize) hints[1] |= kMinimize;
     if (maximize) hints[1] |= kMaximize;
-    if (!systemMenu) {
-        // A caption and a modal frame: nothing to press but the title bar.
-        hints[0] |= kDecorations;
-        hints[2] = kBorder | kTitle;
-        if (resize) hints[2] |= kResizeHandle;
-        if (minimize) hints[2] |= kMinimizeButton;
-        if (maximize) hints[2] |= kMaximizeButton;
-    }
+    // The buttons too: some window managers draw those the decorations
+    // name and ignore the functions. Without a system menu (a caption and
+    // a modal frame) there is nothing to press but the title bar.
+    if (systemMenu) hints[2] |= kMenu;
+    if (resize) hints[2] |= kResizeHandle;
+    if (minimize) hints[2] |= kMinimizeButton;
+    if (maximize) hints[2] |= kMaximizeButton;
     const Atom motif = atom("_MOTIF_WM_HINTS");
     XChangeProperty(fl_display, xid, motif, motif, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(hints), 5);
@@ -183,7 +185,45 @@ bool hasWmState(Window xid, const char* state) {
     return found;
 }
 
+std::string xftDpiResource() {
+    if (displayGone() || !fl_display) return "";
+    // As the server held it when we connected: a later change waits for
+    // the next start.
+    const char* text = XResourceManagerString(fl_display);
+    if (!text) return "";
+    XrmInitialize();
+    XrmDatabase db = XrmGetStringDatabase(text);
+    if (!db) return "";
+    char* type = nullptr;
+    XrmValue value{};
+    std::string dpi;
+    if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
+        dpi.assign(value.addr, value.size && value.addr[value.size - 1] == '\0' ? value.size - 1 : value.size);
+    XrmDestroyDatabase(db);
+    return dpi;
+}
+
 FrameExtents guessedFrame() { return g_guess; }
+void setGuessedFrame(const FrameExtents& f) { g_guess = f; }
+
+namespace {
+// What the window manager lists in _NET_SUPPORTED; empty without one.
+std::vector<Atom> wmSupported() {
+    std::vector<Atom> atoms;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(fl_display, rootWindow(), atom("_NET_SUPPORTED"), 0, 1024, False,
+                           XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        const long* values = reinterpret_cast<const long*>(data);
+        for (unsigned long i = 0; i < count; ++i) atoms.push_back(static_cast<Atom>(values[i]));
+    }
+    if (data) XFree(data);
+    return atoms;
+}
+}  // namespace
 
 // Asks the window manager what frame it would give a window, on a window
 // of our own that is never mapped, so the first placement is already right.
@@ -198,9 +238,11 @@ void probeFrameExtents() {
     // not leaves the guess.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     FrameExtents got;
+    bool answered = false;
     for (;;) {
         if (readFrameExtents(probe, &got)) {
             g_guess = got;
+            answered = true;
             break;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -213,6 +255,14 @@ void probeFrameExtents() {
     }
     XDestroyWindow(fl_display, probe);
     XFlush(fl_display);
+    // A window manager that knows no frame extents at all frames windows
+    // all the same: their frames are read from the window tree.
+    if (!answered) {
+        const std::vector<Atom> supported = wmSupported();
+        const bool knowsExtents =
+            std::find(supported.begin(), supported.end(), atom("_NET_FRAME_EXTENTS")) != supported.end();
+        useFrameFromTree(!supported.empty() && !knowsExtents);
+    }
 }
 
 }  // namespace desk

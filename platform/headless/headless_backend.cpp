@@ -64,6 +64,9 @@ public:
         if (height) *height = headless().screenHeight;
     }
     FrameExtents frameExtents(HWND) override { return headless().frame; }
+    std::vector<ScreenRect> workAreas() override {
+        return headless().workAreas.empty() ? Backend::workAreas() : headless().workAreas;
+    }
 
     // Top-level windows only, as a display has them; a child's drawing
     // reaches the screen with its window's.

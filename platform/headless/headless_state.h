@@ -16,6 +16,7 @@ struct HeadlessState {
     int screenWidth = 1024;
     int screenHeight = 768;
     FrameExtents frame{4, 4, 23, 4};
+    std::vector<ScreenRect> workAreas;   // empty: the whole screen
     std::function<void()> idleHook;
     std::function<void(HWND)> modalHook;
     bool inIdleHook = false;

@@ -26,6 +26,12 @@ void SetScreenSize(int width, int height) {
     headless().screenHeight = height;
 }
 
+void SetWorkAreas(const std::vector<WorkArea>& areas) {
+    headless().workAreas.clear();
+    for (const WorkArea& a : areas)
+        headless().workAreas.push_back(plat::ScreenRect{a.left, a.top, a.right, a.bottom});
+}
+
 void SetFrameExtents(int left, int right, int top, int bottom) {
     headless().frame = plat::FrameExtents{left, right, top, bottom};
 }

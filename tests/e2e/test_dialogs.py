@@ -37,12 +37,9 @@ class Units:
                 (x + cx) * self.aw // 4, (y + cy) * self.ah // 8)
 
 
-class Dialogs(GaugeTestCase):
-    def setUp(self):
-        self.start_gauge(at_default=True)
-        self.base = self.session.override_redirect_windows()
-
-    # ---- Helpers -------------------------------------------------------------
+class DialogWindows:
+    """Opening the option dialogs and clicking in them, for a test with a
+    session, a gauge, its window and base (the popups shown before)."""
 
     def titled(self, title):
         return [w for w in self.gauge.windows()
@@ -82,6 +79,27 @@ class Dialogs(GaugeTestCase):
         _, _, w, h = self.session.client_geometry(dialog)
         return Units((w, h), UNITS[self.session.title(dialog)["WM_NAME"]])
 
+    def click_in(self, dialog, x, y):
+        dx, dy, _, _ = self.session.client_geometry(dialog)
+        self.session.click(dx + x, dy + y)
+
+    def click_control(self, dialog, rect, where=(0.5, 0.5)):
+        left, top, right, bottom = self.units(dialog).rect(*rect)
+        self.click_in(dialog, int(left + (right - left) * where[0]),
+                      int(top + (bottom - top) * where[1]))
+
+    def closed(self, dialog):
+        wait_for(lambda: dialog not in self.gauge.windows(), "the dialog to close",
+                 seen=self.gauge.describe_windows)
+
+
+class Dialogs(DialogWindows, GaugeTestCase):
+    def setUp(self):
+        self.start_gauge(at_default=True)
+        self.base = self.session.override_redirect_windows()
+
+    # ---- Helpers -------------------------------------------------------------
+
     def background_bar(self, dialog):
         """The background scroll bar, in the dialog's client area: its centre
         column, the height that puts the thumb at an entry, and its bottom."""
@@ -97,19 +115,6 @@ class Dialogs(GaugeTestCase):
         """A function reading the colour inside the preview's frame."""
         px, py, _, _ = self.units(dialog).rect(44, 36, 31, 16)
         return lambda: window_picture(self.session, dialog)[py + 2][px + 2]
-
-    def click_in(self, dialog, x, y):
-        dx, dy, _, _ = self.session.client_geometry(dialog)
-        self.session.click(dx + x, dy + y)
-
-    def click_control(self, dialog, rect, where=(0.5, 0.5)):
-        left, top, right, bottom = self.units(dialog).rect(*rect)
-        self.click_in(dialog, int(left + (right - left) * where[0]),
-                      int(top + (bottom - top) * where[1]))
-
-    def closed(self, dialog):
-        wait_for(lambda: dialog not in self.gauge.windows(), "the dialog to close",
-                 seen=self.gauge.describe_windows)
 
     def gauge_pixels(self):
         pixels, w, h = client_pixels(self.session, self.window)
@@ -176,10 +181,37 @@ class Dialogs(GaugeTestCase):
                 self.assertEqual(decorations, MWM_BORDER | MWM_TITLE, "no buttons, no sizing")
                 self.assertTrue(flags & MWM_FUNCTIONS, hints)
                 self.assertEqual(functions, MWM_MOVE, "moved only: no sizing, no buttons, no close")
-                actions = self.session.prop(dialog, "_NET_WM_ALLOWED_ACTIONS")
+                # What openbox offers: no sizing and no maximising (it reads
+                # the fixed size); it minimises dialogs all the same (see below).
+                actions = wait_for(lambda: self.session.prop(dialog, "_NET_WM_ALLOWED_ACTIONS"),
+                                   "the allowed actions", seen=self.seen(dialog))
                 for action in ("MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"):
                     self.assertNotIn("_NET_WM_ACTION_" + action, actions)
                 self.assertIn("_NET_WM_ACTION_MOVE", actions)
+                self.assertIn("_NET_WM_WINDOW_TYPE_DIALOG",
+                              self.session.prop(dialog, "_NET_WM_WINDOW_TYPE"))
+
+    def test_a_dialog_minimised_by_the_window_manager_comes_back(self):
+        dialog = self.open("o")
+        self.session.run(["xdotool", "windowminimize", str(dialog)])
+        # Undone at once: back on the screen, and staying there.
+        stable = []
+
+        def back():
+            viewable = "IsViewable" in self.session.run(["xwininfo", "-id", str(dialog)])
+            stable.append(viewable and not self.session.iconic(dialog))
+            return len(stable) >= 20 and all(stable[-20:])
+        wait_for(back, "the dialog back on the screen for 2 s", seen=self.seen(dialog))
+        self.assertIn(dialog, self.gauge.windows())
+
+    def test_the_close_button_closes_each_dialog_as_its_ok_does(self):
+        for letter, title in DIALOGS.items():
+            with self.subTest(dialog=title):
+                dialog = self.open(letter)
+                self.session.run(["wmctrl", "-i", "-c", hex(dialog)])
+                self.closed(dialog)
+                self.assertIsNone(self.gauge.proc.poll(), "the gauge runs on")
+                self.assertIn(self.window, self.gauge.windows())
 
     def test_bar_and_a_five_second_interval_chosen_with_the_mouse(self):
         # A loaded processor lifts the trace, so that bars show.

@@ -1,9 +1,12 @@
 """Installing: `cmake --install` into a fresh prefix puts the program, its
 desktop entry, the EKG icon for the icon theme and the man page in their
-places; the Debian package holds the same files; and the installed program,
-whose folder a user cannot write, keeps its settings in the per-user file."""
+places; the Debian package holds the same files; and the installed program
+keeps its settings in the per-user file, for root too, and says on stderr
+what it cannot read or save."""
 
+import gzip
 import os
+import pwd
 import re
 import shutil
 import struct
@@ -12,7 +15,7 @@ import tempfile
 import unittest
 import zlib
 
-from wexa_e2e import XSession, wait_for, watched_cpu
+from wexa_e2e import XSession, taskset, wait_for, watched_cpu
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 NOBODY = 65534
@@ -22,12 +25,25 @@ INSTALLED = {
     "share/applications/wexa.desktop",
     "share/icons/hicolor/32x32/apps/wexa.png",
     "share/pixmaps/wexa.xpm",
-    "share/man/man1/wexa.1",
+    "share/man/man1/wexa.1.gz",
+    "share/doc/wexa/changelog.gz",
+    "share/doc/wexa/copyright",
 }
 
 
 def build_folder():
     return os.path.dirname(os.path.abspath(os.environ["WEXA_BINARY"]))
+
+
+def cmake_cache(folder):
+    """The build's cached settings, as name: value."""
+    values = {}
+    with open(os.path.join(folder, "CMakeCache.txt")) as f:
+        for line in f:
+            match = re.match(r"^([A-Za-z_][A-Za-z0-9_]*):[A-Z]+=(.*)$", line.rstrip("\n"))
+            if match:
+                values[match.group(1)] = match.group(2)
+    return values
 
 
 def files_under(root):
@@ -76,6 +92,18 @@ def png_pixels(path):
     return width, height, pixels
 
 
+def gunzip_reproducibly(path):
+    """The text of a file compressed as Debian wants: gzip -9 -n, so no file
+    name and no time stamp in its header."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:3] == b"\x1f\x8b\x08", f"{path} is gzip"
+    assert not data[3] & 0x08, f"{path} keeps its file name (no -n)"
+    assert data[4:8] == b"\0\0\0\0", f"{path} keeps a time stamp (no -n)"
+    assert data[8] == 2, f"{path} is not at the highest compression (-9)"
+    return gzip.decompress(data).decode()
+
+
 def desktop_entry(path):
     entry, section = {}, None
     with open(path) as f:
@@ -111,14 +139,24 @@ class Install(unittest.TestCase):
         self.assertEqual(icon[:2], (32, 32))
         self.assertEqual(icon, xpm_pixels(os.path.join(SOURCE, "resources", "ekg.xpm")))
 
-        with open(os.path.join(self.prefix, "share/man/man1/wexa.1")) as f:
-            page = f.read()
+        page = gunzip_reproducibly(os.path.join(self.prefix, "share/man/man1/wexa.1.gz"))
         self.assertRegex(page, r"^\.TH WEXA 1 ")
         for section in ("NAME", "SYNOPSIS", "OPTIONS", "THE WINDOW", "THE SYSTEM MENU", "FILES"):
             self.assertRegex(page, rf"(?m)^\.SH \"?{section}\"?$", section)
         for word in (r"\-iconic", "taskset", "XDG_CONFIG_HOME/wexa/wexa.INI", "SampleInterval",
                      "StayOnTop", "Horizontal", "FrontColor", "Stay On Top", "Controls..."):
             self.assertIn(word, page)
+        # The copyright file carries the licence word for word.
+        with open(os.path.join(self.prefix, "share/doc/wexa/copyright")) as f:
+            copyright_file = f.read()
+        self.assertTrue(copyright_file.startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        licence_text = re.search(r"(?ms)^License: Expat\n((?: .*\n)+)", copyright_file).group(1)
+        with open(os.path.join(SOURCE, "LICENSE")) as f:
+            licence = f.read()
+        self.assertEqual("\n".join("" if line == " ." else line[1:]
+                                   for line in licence_text.splitlines()),
+                         licence.split("\n\n", 2)[2].strip("\n"))
         if shutil.which("groff"):
             result = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z"],
                                     input=page.encode(), capture_output=True, timeout=60)
@@ -138,18 +176,57 @@ class Install(unittest.TestCase):
         files = {line.split()[-1].lstrip("./") for line in listing.splitlines()
                  if not line.startswith("d")}
         self.assertEqual(files, {"usr/" + f for f in INSTALLED})
-        fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Depends"], check=True,
-                                capture_output=True, timeout=60).stdout.decode()
+        fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Version", "Maintainer",
+                                 "Depends"], check=True, capture_output=True,
+                                timeout=60).stdout.decode()
         self.assertIn("Package: wexa", fields)
+        # The changelog's latest entry is this version's, by the maintainer.
+        changelog = gunzip_reproducibly(os.path.join(self.prefix, "share/doc/wexa/changelog.gz"))
+        version = re.search(r"(?m)^Version: (.*)$", fields).group(1)
+        maintainer = re.search(r"(?m)^Maintainer: (.*)$", fields).group(1)
+        self.assertRegex(changelog.splitlines()[0], rf"^wexa \({re.escape(version)}\) ")
+        self.assertRegex(changelog, rf"(?m)^ -- {re.escape(maintainer)}  ")
+        self.assertNotRegex(maintainer, r"@(localhost|localdomain)\b")
         self.assertRegex(fields, r"Depends:.*libfltk1\.3")
         self.assertRegex(fields, r"Depends:.*libx11-6")
 
-    def test_a_user_of_the_installed_program_gets_the_per_user_file(self):
+    def run_and_close(self, command, env):
+        """Starts the program on a display of its own, closes its window as a
+        user would, and returns its exit code and what it said on stderr."""
+        session = XSession(keep_off=watched_cpu())
+        session.start()
+        self.addCleanup(session.stop)
+        run_env = dict(session.env, **env)
+        for name in [n for n, v in run_env.items() if v is None] + ["XDG_RUNTIME_DIR"]:
+            run_env.pop(name, None)
+        program = subprocess.Popen(taskset([watched_cpu()], command), env=run_env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.addCleanup(program.stderr.close)
+        self.addCleanup(lambda: program.poll() is None and (program.kill(), program.wait()))
+        ours = lambda: [int(w) for w in session.run(
+            ["xdotool", "search", "--pid", str(program.pid)], check=False).split()]
+        def framed():
+            if program.poll() is not None:
+                raise AssertionError(f"ended with {program.returncode} before a window: "
+                                     + program.stderr.read().decode())
+            return [w for w in ours() if session.frame_extents(w) is not None]
+        window = wait_for(framed, "the installed gauge's window",
+                          seen=lambda: f"exit code {program.poll()}, windows "
+                          + "; ".join(session.describe(w) for w in ours()))[0]
+        session.run(["wmctrl", "-i", "-c", hex(window)])
+        code = program.wait(timeout=60)
+        with program.stderr:
+            return code, program.stderr.read().decode()
+
+    def system_prefix(self):
+        """The prefix as a system folder: readable by all, writable by root."""
         if os.geteuid() != 0:
             self.skipTest("needs root to run the program as another user")
-        # The prefix as a system folder: readable by all, writable by root.
         for folder, _, _ in os.walk(self.prefix):
             os.chmod(folder, 0o755)
+
+    def test_a_user_of_the_installed_program_gets_the_per_user_file(self):
+        self.system_prefix()
         home = tempfile.mkdtemp(prefix="wexa-home-")
         self.addCleanup(shutil.rmtree, home, True)
         os.chmod(home, 0o755)
@@ -157,23 +234,11 @@ class Install(unittest.TestCase):
         os.mkdir(config)
         os.chown(config, NOBODY, NOBODY)
 
-        session = XSession(keep_off=watched_cpu())
-        session.start()
-        self.addCleanup(session.stop)
-        env = dict(session.env, HOME=home, XDG_CONFIG_HOME=config)
-        env.pop("XDG_RUNTIME_DIR", None)
-        program = subprocess.Popen(["setpriv", "--reuid", str(NOBODY), "--regid", str(NOBODY),
-                                    "--clear-groups", os.path.join(self.prefix, "bin/wexa")],
-                                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.addCleanup(lambda: program.poll() is None and (program.kill(), program.wait()))
-        window = wait_for(lambda: [int(w) for w in session.run(
-            ["xdotool", "search", "--pid", str(program.pid)], check=False).split()
-            if session.frame_extents(int(w)) is not None], "the installed gauge's window",
-            seen=lambda: f"exit code {program.poll()}, windows " + "; ".join(
-                session.describe(int(w)) for w in session.run(
-                    ["xdotool", "search", "--pid", str(program.pid)], check=False).split()))[0]
-        session.run(["wmctrl", "-i", "-c", hex(window)])
-        self.assertEqual(program.wait(timeout=60), 0, program.stderr.read().decode())
+        code, said = self.run_and_close(
+            ["setpriv", "--reuid", str(NOBODY), "--regid", str(NOBODY), "--clear-groups",
+             os.path.join(self.prefix, "bin/wexa")], {"HOME": home, "XDG_CONFIG_HOME": config})
+        self.assertEqual(code, 0, said)
+        self.assertEqual(said, "")
         saved = os.path.join(config, "wexa", "wexa.INI")
         self.assertTrue(os.path.isfile(saved), "the per-user settings file")
         self.assertEqual(os.stat(saved).st_uid, NOBODY)
@@ -181,6 +246,83 @@ class Install(unittest.TestCase):
             self.assertIn("[Position]", f.read())
         self.assertEqual(files_under(self.prefix), INSTALLED, "nothing beside the program")
 
+    def test_what_cannot_be_read_or_saved_is_said_and_the_exit_code_stays_0(self):
+        self.system_prefix()
+        # A user with no passwd entry, no HOME and no XDG_CONFIG_HOME: its
+        # per-user file is /.config/wexa/wexa.INI, which it cannot make.
+        stranger = 54321
+        try:
+            pwd.getpwuid(stranger)
+            self.skipTest(f"uid {stranger} has a passwd entry here")
+        except KeyError:
+            pass
+        if os.path.exists("/.config"):
+            self.skipTest("/.config exists here")
+        config = tempfile.mkdtemp(prefix="wexa-config-")
+        self.addCleanup(shutil.rmtree, config, True)
+        os.chmod(config, 0o755)
+        os.mkdir(os.path.join(config, "wexa"), 0o777)
+        os.chmod(os.path.join(config, "wexa"), 0o777)
+        unreadable = os.path.join(config, "wexa", "wexa.INI")
+        with open(unreadable, "w") as f:
+            f.write("[Controls]\nGraphType=1\n")
+        os.chmod(unreadable, 0)
+        program = os.path.join(self.prefix, "bin/wexa")
+        cases = [
+            ("no folder for the per-user file", {"HOME": None, "XDG_CONFIG_HOME": None},
+             "wexa: settings not saved to /.config/wexa/wexa.INI: Permission denied\n"),
+            ("a settings file its user may not read", {"HOME": None, "XDG_CONFIG_HOME": config},
+             f"wexa: settings not read from {unreadable}: Permission denied\n"
+             f"wexa: settings not saved to {unreadable}: Permission denied\n"),
+        ]
+        for name, env, expected in cases:
+            with self.subTest(name):
+                code, said = self.run_and_close(
+                    ["setpriv", "--reuid", str(stranger), "--regid", str(stranger),
+                     "--clear-groups", program], env)
+                self.assertEqual(said, expected)
+                self.assertEqual(code, 0)
+        self.assertFalse(os.path.exists("/.config"))
+        os.chmod(unreadable, 0o644)
+        with open(unreadable) as f:
+            self.assertEqual(f.read(), "[Controls]\nGraphType=1\n", "the unreadable file is kept")
+        self.assertEqual(files_under(self.prefix), INSTALLED, "nothing beside the program")
+
+    def test_root_running_the_installed_program_saves_in_its_own_folder(self):
+        """Root may write the bin folder; the program, installed there, does
+        not. It runs from the very folder its build installs to, in a mount
+        namespace of its own where the test's prefix stands in that place."""
+        self.system_prefix()
+        cache = cmake_cache(build_folder())
+        bindir = cache.get("CMAKE_INSTALL_BINDIR", "bin")
+        if not os.path.isabs(bindir):
+            bindir = os.path.join(cache["CMAKE_INSTALL_PREFIX"], bindir)
+        if not os.path.isdir(bindir):
+            self.skipTest(f"{bindir}, the build's install folder, does not exist here")
+        # A chroot's root is no mount point, so its mounts cannot be made
+        # private; where none is shared, nothing can leak out anyway.
+        propagation = "private"
+        if subprocess.run(["unshare", "--mount", "--propagation", "private", "true"],
+                          capture_output=True, timeout=60).returncode != 0:
+            with open("/proc/self/mountinfo") as f:
+                if "shared:" in f.read():
+                    self.skipTest("no private mount namespace to be had here")
+            propagation = "unchanged"
+        home = tempfile.mkdtemp(prefix="wexa-root-home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        code, said = self.run_and_close(
+            ["unshare", "--mount", "--propagation", propagation, "sh", "-c",
+             'mount --bind "$0" "$1" && exec "$1/wexa"', os.path.join(self.prefix, "bin"), bindir],
+            {"HOME": home, "XDG_CONFIG_HOME": None})
+        self.assertEqual(code, 0, said)
+        self.assertEqual(said, "")
+        saved = os.path.join(home, ".config", "wexa", "wexa.INI")
+        self.assertTrue(os.path.isfile(saved), "root's per-user settings file")
+        with open(saved) as f:
+            self.assertIn("[Position]", f.read())
+        self.assertEqual(files_under(self.prefix), INSTALLED, "nothing beside the program")
+        self.assertFalse(os.path.exists(os.path.join(bindir, "wexa.INI")),
+                         "nothing in the real install folder either")
 
 if __name__ == "__main__":
     unittest.main()

@@ -4,7 +4,7 @@ tick after tick the picture on the screen moves left as a whole."""
 
 import unittest
 
-from wexa_e2e import (BLACK, MARK, BusyLoop, GaugeTestCase, client_pixels, paint_over_and_expose,
+from wexa_e2e import (BLACK, MARK, BusyLoop, GaugeTestCase, paint_over_and_expose,
                       wait_for, watched_cpu, window_picture)
 
 NEWEST = 3   # columns at the right edge that are looked at
@@ -13,10 +13,15 @@ REPAINT_TRIES = 10   # a tick falls between two looks a fraction of a second apa
 
 def newest_rows(session, window):
     """The highest black row in each of the newest columns (None: no black)."""
-    pixels, w, h = client_pixels(session, window)
+    return newest_rows_of(window_picture(session, window))
+
+
+def newest_rows_of(picture):
+    """The same, of a picture given row by row, with its height."""
+    h, w = len(picture), len(picture[0])
     rows = []
     for x in range(w - NEWEST, w):
-        black = [y for y in range(h) if pixels[(x, y)] == BLACK]
+        black = [y for y in range(h) if picture[y][x] == BLACK]
         rows.append(min(black) if black else None)
     return rows, h
 
@@ -35,9 +40,13 @@ class LoadOnTheWatchedProcessor(GaugeTestCase):
         self.cpu = watched_cpu()
         self.start_gauge(cpu=self.cpu, at_default=True)
 
+    def picture(self):
+        """The window's picture, row by row, in the program's pixels."""
+        return window_picture(self.session, self.window)
+
     def trace_in_newest(self, low_half):
         def check():
-            rows, h = newest_rows(self.session, self.window)
+            rows, h = newest_rows_of(self.picture())
             if low_half:
                 # Idle: the line lies low, or wholly below the picture.
                 return all(r is None or r >= h // 2 for r in rows)
@@ -72,7 +81,7 @@ class LoadOnTheWatchedProcessor(GaugeTestCase):
                      seen=self.seen())
         with BusyLoop(self.cpu, duties=(0.2, 0.8)):
             def inside():
-                rows, h = newest_rows(self.session, self.window)
+                rows, h = newest_rows_of(self.picture())
                 return all(r is not None and 2 < r < h - 2 for r in rows)
             wait_for(inside, "the trace inside the picture under a swinging load", seen=self.seen())
             for _ in range(4):
@@ -86,10 +95,10 @@ class LoadOnTheWatchedProcessor(GaugeTestCase):
         A try that a tick came into (the picture moved) is made again, a
         few times: a fault that shifts what is sent looks like such a tick."""
         def repainted():
-            picture = window_picture(self.session, self.window)
+            picture = self.picture()
             return picture if not any(MARK in row for row in picture) else None
 
-        last = window_picture(self.session, self.window)
+        last = self.picture()
         for _ in range(REPAINT_TRIES):
             before = self.next_picture(last)
             paint_over_and_expose(self.session, self.window)
@@ -103,11 +112,11 @@ class LoadOnTheWatchedProcessor(GaugeTestCase):
     def next_picture(self, last):
         """The window's picture once it differs from last: the next tick's."""
         return wait_for(lambda: (lambda p: p if p != last else None)(
-            window_picture(self.session, self.window)), "the next tick on the screen",
+            self.picture()), "the next tick on the screen",
             seen=self.seen())
 
     def next_tick_moves_the_picture(self):
-        before = window_picture(self.session, self.window)
+        before = self.picture()
         after = self.next_picture(before)
         w = len(before[0])
         self.assertTrue(any(moved_left(after, before, d) for d in range(1, 5)),

@@ -87,7 +87,7 @@ class Placement(unittest.TestCase):
             (0, 0, 150, 75),
             (300, 200, 255, 120),
             (17, 411, 60, 40),
-            # Partly off the screen: nothing checks it against the screen.
+            # Partly off the screen, its title bar on it: left as it is.
             (-20, 700, 100, 90),
         ]
         for geometry in cases:
@@ -95,6 +95,20 @@ class Placement(unittest.TestCase):
                 gauge = self.start(settings(*geometry))
                 self.placed(gauge, geometry)
                 self.assertEqual(self.close(gauge)[0], geometry)
+
+    def test_placements_no_monitor_shows_open_on_the_screen_and_save_there(self):
+        # On the 1024 x 768 screen: moved onto it, the size kept.
+        cases = [
+            ((3000, 2000, 200, 120), (824, 648, 200, 120)),
+            ((32767, 80, 200, 120), (824, 80, 200, 120)),
+            ((100, 32767, 200, 120), (100, 648, 200, 120)),
+            ((-500, -300, 150, 75), (0, 0, 150, 75)),
+        ]
+        for asked, shown in cases:
+            with self.subTest(asked=asked):
+                gauge = self.start(settings(*asked))
+                self.placed(gauge, shown)
+                self.assertEqual(self.close(gauge)[0], shown)
 
     def test_the_topmost_band_is_restored(self):
         for on_top in (1, 0):

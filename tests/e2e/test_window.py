@@ -58,15 +58,33 @@ class DefaultWindow(GaugeTestCase):
                 pixels[(x, y)] in (SKY_BLUE, BLACK) for x in range(w) for y in range(h))
         wait_for(repainted, "the graph repainted at the new width", seen=self.seen())
 
-    def test_maximising_through_the_window_manager_is_undone(self):
+    def test_maximising_through_the_window_manager_is_undone_and_never_saved(self):
         self.wait_for_geometry(DEFAULT_GEOMETRY, "the default placement")
         self.session.run(["wmctrl", "-i", "-r", hex(self.window), "-b",
                           "add,maximized_vert,maximized_horz"])
-        wait_for(lambda: not {"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"}
-                 & self.session.wm_state(self.window), "the maximised state undone",
-                 seen=self.seen())
-        wait_for(lambda: self.session.frame_geometry(self.window)[2] <= 255,
-                 "the width within its limit", seen=self.seen())
+        # Back where it stood, frame and all, and staying there.
+        stable = []
+
+        def back():
+            stable.append(self.session.frame_geometry(self.window) == DEFAULT_GEOMETRY and
+                          not {"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"}
+                          & self.session.wm_state(self.window))
+            return len(stable) >= 20 and all(stable[-20:])
+        wait_for(back, "the window back at its placement for 2 s", seen=self.seen())
+        self.gauge.proc.terminate()
+        self.assertEqual(self.gauge.wait_exit(), 0)
+        self.assertIn("Horizontal=0\nVertical=0\nHeight=75\nWidth=150", self.gauge.settings())
+
+    def test_the_window_manager_is_offered_no_maximise_button(self):
+        hints = [int(v, 0) for v in re.findall(
+            r"0x[0-9a-f]+|\d+", self.session.prop(self.window, "_MOTIF_WM_HINTS").split("=", 1)[1])]
+        flags, functions, decorations = hints[:3]
+        self.assertTrue(flags & 2, "the decorations are named")
+        self.assertFalse(decorations & 64, "no maximise button")
+        self.assertTrue(decorations & 32, "a minimise button")
+        self.assertFalse(functions & 16, "no maximising")
+        self.assertIn("_NET_WM_WINDOW_TYPE_NORMAL",
+                      self.session.prop(self.window, "_NET_WM_WINDOW_TYPE"))
 
 
 class LateWindowManager(GaugeTestCase):

@@ -125,14 +125,14 @@ class Image:
         return {(x, y): self.pixel(x, y) for x in range(x0, x1) for y in range(y0, y1)}
 
 
-def start_xvfb(cpus, width, height):
+def start_xvfb(cpus, width, height, own_session=False):
     """Xvfb on a free display number (it picks one and tells us), on the
     given processors. Returns the process and the display name."""
     read_end, write_end = os.pipe()
     command = taskset(cpus, ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
                              "-screen", "0", f"{width}x{height}x24"])
     xvfb = subprocess.Popen(command, pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
+                            stderr=subprocess.DEVNULL, start_new_session=own_session)
     os.close(write_end)
     number = b""
     with os.fdopen(read_end, "rb") as pipe:
@@ -151,16 +151,209 @@ def display_env(display):
     return env
 
 
-class XSession:
-    """Xvfb on a free display number, with openbox managing it."""
+class Desktop:
+    """A window manager (or a Wayland compositor with its Xwayland) that an
+    XSession runs. Each kind says how it starts, when it is ready, and what
+    it shows of a window."""
 
-    def __init__(self, width=1024, height=768, keep_off=None):
+    name = None
+    # The X server is a rootless Xwayland: the root window shows nothing,
+    # so pictures are taken of single windows.
+    rootless = False
+    # Reports no _NET_FRAME_EXTENTS: the frame is measured from the window
+    # tree and the frame's picture.
+    frame_from_tree = False
+    # Root properties the window manager has set once it is ready to manage.
+    ready_properties = ("_NET_SUPPORTING_WM_CHECK",)
+
+    def __init__(self):
+        self.proc = None
+        self.xvfb = None
+        self.folder = None
+
+    def start(self, session, cpus):
+        """Starts the X server and the window manager; returns the display's
+        environment for clients."""
+        raise NotImplementedError
+
+    def stop(self):
+        for proc in (self.proc, self.xvfb):
+            if proc and proc.poll() is None:
+                # Each started in a session of its own: its helpers (a bus,
+                # Xwayland) go with it.
+                with contextlib.suppress(ProcessLookupError):
+                    os.killpg(proc.pid, signal.SIGTERM)
+                try:
+                    proc.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    with contextlib.suppress(ProcessLookupError):
+                        os.killpg(proc.pid, signal.SIGKILL)
+                    proc.wait()
+        if self.folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+    def log(self):
+        path = os.path.join(self.folder, "log") if self.folder else None
+        if not path or not os.path.exists(path):
+            return ""
+        with open(path, "rb") as f:
+            return f.read().decode(errors="replace")[-2000:]
+
+    def kill_display(self):
+        """The X server goes away, as when the session's display is lost."""
+        victim = self.xvfb or self.proc
+        os.killpg(victim.pid, signal.SIGKILL)
+        victim.wait()
+
+    def _spawn(self, cpus, command, env):
+        self.folder = self.folder or tempfile.mkdtemp(prefix=f"wexa-{self.name}-")
+        log = open(os.path.join(self.folder, "log"), "wb")
+        try:
+            return subprocess.Popen(taskset(cpus, command), env=env, stdout=log, stderr=log,
+                                    stdin=subprocess.DEVNULL, start_new_session=True)
+        finally:
+            log.close()
+
+
+class XvfbDesktop(Desktop):
+    """Xvfb with an X window manager on it."""
+
+    command = ()
+
+    def wm_env(self, env):
+        return env
+
+    def start(self, session, cpus):
+        # In a session of its own, so that stopping it reaches nothing else.
+        self.xvfb, display = start_xvfb(cpus, session.width, session.height, own_session=True)
+        env = display_env(display)
+        self.proc = self._spawn(cpus, list(self.command), self.wm_env(dict(env)))
+        return env
+
+
+class Openbox(XvfbDesktop):
+    name = "openbox"
+    command = ("openbox", "--sm-disable")
+    # Openbox announces itself before it has loaded its theme and set up the
+    # desktops; a window mapped in between may never be managed.
+    ready_properties = ("_NET_SUPPORTING_WM_CHECK", "_OB_THEME", "_NET_WORKAREA",
+                        "_NET_CLIENT_LIST")
+
+
+class Xfwm4(XvfbDesktop):
+    name = "xfwm4"
+    # Its settings come from xfconfd, which a private bus starts.
+    command = ("dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable")
+    ready_properties = ("_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA")
+
+
+class Fvwm(XvfbDesktop):
+    name = "fvwm"
+    command = ("fvwm",)
+    ready_properties = ("_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA", "_NET_CLIENT_LIST")
+
+
+class Icewm(XvfbDesktop):
+    name = "icewm"
+    command = ("icewm",)
+    ready_properties = ("_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA", "_NET_CLIENT_LIST")
+
+
+class WaylandDesktop(Desktop):
+    """A headless Wayland compositor whose Xwayland serves the clients, in a
+    private runtime folder; the display is read from its log."""
+
+    rootless = True
+    display_line = None   # the log's line naming the display, with (\d+)
+
+    def compositor(self, session, socket):
+        raise NotImplementedError
+
+    def client_env(self, display):
+        env = display_env(display)
+        env.pop("WAYLAND_DISPLAY", None)
+        env["XDG_RUNTIME_DIR"] = self.folder
+        return env
+
+    def start(self, session, cpus):
+        self.folder = tempfile.mkdtemp(prefix=f"wexa-{self.name}-")
+        os.chmod(self.folder, 0o700)
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "WEXA_PASS_REPORT")}
+        env["XDG_RUNTIME_DIR"] = self.folder
+        socket = "wexa-wayland-0"
+        self.proc = self._spawn(cpus, self.compositor(session, socket), env)
+
+        def display():
+            if self.proc.poll() is not None:
+                raise AssertionError(f"{self.name} ended with {self.proc.returncode}: {self.log()}")
+            match = re.search(self.display_line, self.log())
+            return match and ":" + match.group(1)
+        name = wait_for(display, f"{self.name} to name its X display", timeout=60,
+                        seen=self.log)
+        return self.client_env(name)
+
+
+class Weston(WaylandDesktop):
+    name = "weston"
+    frame_from_tree = True
+    display_line = r"xserver listening on display :(\d+)"
+
+    def compositor(self, session, socket):
+        return ["weston", "--use-pixman", "--backend=headless-backend.so", "--xwayland",
+                f"--width={session.width}", f"--height={session.height}",
+                f"--socket={socket}", "--log=" + os.path.join(self.folder, "log")]
+
+    def _spawn(self, cpus, command, env):
+        # Weston writes its own log.
+        return subprocess.Popen(taskset(cpus, command), env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
+                                start_new_session=True)
+
+
+class Mutter(WaylandDesktop):
+    name = "mutter"
+    display_line = r"Using public X11 display :(\d+)"
+    ready_properties = ("_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA")
+
+    def compositor(self, session, socket):
+        return ["dbus-run-session", "--", "mutter", "--headless", "--wayland",
+                "--virtual-monitor", f"{session.width}x{session.height}",
+                f"--wayland-display={socket}"]
+
+    def client_env(self, display):
+        env = super().client_env(display)
+        env["XDG_SESSION_TYPE"] = "wayland"
+        auth = wait_for(lambda: [f for f in os.listdir(self.folder)
+                                 if f.startswith(".mutter-Xwaylandauth.")],
+                        "mutter's Xwayland authority file", timeout=60, seen=self.log)
+        env["XAUTHORITY"] = os.path.join(self.folder, auth[0])
+        return env
+
+
+DESKTOPS = {d.name: d for d in (Openbox, Xfwm4, Fvwm, Icewm, Weston, Mutter)}
+
+
+class XSession:
+    """An X display with a window manager on it: Xvfb under openbox unless
+    another desktop of DESKTOPS is named; with xft_dpi, the Xft.dpi
+    resource set as a HiDPI desktop sets it."""
+
+    def __init__(self, width=1024, height=768, keep_off=None, desktop="openbox", xft_dpi=None):
         self.width, self.height = width, height
         self.keep_off = keep_off   # a processor the server should not use
-        self.xvfb = None
-        self.wm = None
+        self.desktop = DESKTOPS[desktop]()
+        self.xft_dpi = xft_dpi
         self.display = None
         self.env = None
+
+    @property
+    def xvfb(self):
+        return self.desktop.xvfb
+
+    @property
+    def wm(self):
+        return self.desktop.proc
 
     def __enter__(self):
         self.start()
@@ -174,16 +367,20 @@ class XSession:
         # The tools the tests run (screenshots, xprop) inherit this, so they
         # do not load the processor the gauge watches.
         os.sched_setaffinity(0, cpus)
-        self.xvfb, self.display = start_xvfb(cpus, self.width, self.height)
-        self.env = display_env(self.display)
-        self.wm = subprocess.Popen(taskset(cpus, ["openbox", "--sm-disable"]), env=self.env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(self.wm_running, "openbox to manage the screen", timeout=60,
-                 seen=lambda: self.root_properties())
-
-    # Openbox announces itself before it has loaded its theme and set up the
-    # desktops; a window mapped in between may never be managed.
-    WM_READY = ("_NET_SUPPORTING_WM_CHECK", "_OB_THEME", "_NET_WORKAREA", "_NET_CLIENT_LIST")
+        try:
+            self.env = self.desktop.start(self, cpus)
+            self.display = self.env["DISPLAY"]
+            wait_for(self.wm_running, f"{self.desktop.name} to manage the screen", timeout=60,
+                     seen=lambda: f"root properties {sorted(self.root_properties())}; "
+                                  f"log: {self.desktop.log()}")
+            # Only now: Xvfb resets, losing the resources, when its last
+            # client leaves, and the window manager stays.
+            if self.xft_dpi is not None:
+                subprocess.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi: {self.xft_dpi}\n".encode(),
+                               env=self.env, check=True, timeout=60)
+        except BaseException:
+            self.stop()
+            raise
 
     def root_properties(self):
         out = self.run(["xprop", "-root"], check=False)
@@ -192,29 +389,27 @@ class XSession:
 
     def wm_running(self):
         if self.wm.poll() is not None:
-            raise AssertionError(f"openbox ended with {self.wm.returncode}")
-        return all(name in self.root_properties() for name in self.WM_READY)
+            raise AssertionError(f"{self.desktop.name} ended with {self.wm.returncode}: "
+                                 f"{self.desktop.log()}")
+        return all(name in self.root_properties() for name in self.desktop.ready_properties)
 
     @contextlib.contextmanager
     def window_manager_paused(self):
-        """Openbox stopped for the block, as a busy machine may leave it
-        without the processor: requests to it wait until the block ends."""
+        """The window manager stopped for the block, as a busy machine may
+        leave it without the processor: requests to it wait until the block
+        ends."""
         os.kill(self.wm.pid, signal.SIGSTOP)
         try:
             yield
         finally:
             os.kill(self.wm.pid, signal.SIGCONT)
 
+    def kill_display(self):
+        self.desktop.kill_display()
+
     def stop(self):
         os.sched_setaffinity(0, allowed_cpus())
-        for proc in (self.wm, self.xvfb):
-            if proc and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+        self.desktop.stop()
 
     def run(self, command, check=True):
         result = subprocess.run(command, env=self.env, stdout=subprocess.PIPE,
@@ -278,12 +473,49 @@ class XSession:
         return width, height, pixels
 
     def frame_extents(self, window):
+        """(left, right, top, bottom) of the frame round window, None while it
+        has none."""
+        if self.desktop.frame_from_tree:
+            return self.visible_frame_extents(window)
         out = self.prop(window, "_NET_FRAME_EXTENTS")
         numbers = re.findall(r"\d+", out.split("=", 1)[1]) if "=" in out else []
         if len(numbers) != 4:
             return None
         left, right, top, bottom = (int(n) for n in numbers)
         return left, right, top, bottom
+
+    def toplevel(self, window):
+        """The child of the root that holds window (its frame, if framed)."""
+        for _ in range(32):
+            out = self.run(["xwininfo", "-tree", "-id", str(window)])
+            root = int(re.search(r"Root window id: (0x[0-9a-f]+)", out).group(1), 16)
+            parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", out).group(1), 16)
+            if parent in (root, 0):
+                return window
+            window = parent
+        raise ValueError("no top-level window above")
+
+    def window_image(self, window):
+        """A window's own picture, as it shows (on a rootless server the
+        root window shows nothing)."""
+        return Image(self.run_bytes(["import", "-window", str(window), "-depth", "8", "ppm:-"]))
+
+    def visible_frame_extents(self, window):
+        """The frame as it shows, measured on the frame window's picture: a
+        compositor's frame window also holds a shadow, black in the
+        picture, that is not part of the window a person sees."""
+        top = self.toplevel(window)
+        if top == window:
+            return None
+        tx, ty, _, _ = self.client_geometry(top)
+        x, y, w, h = self.client_geometry(window)
+        picture = self.window_image(top)
+        cx, cy = x - tx, y - ty
+        row = [i for i in range(picture.width) if picture.pixel(i, cy + h // 2) != BLACK]
+        col = [j for j in range(picture.height) if picture.pixel(cx + w // 2, j) != BLACK]
+        if not row or not col or row[0] > cx or col[0] > cy:
+            return None   # not drawn yet
+        return cx - row[0], row[-1] + 1 - (cx + w), cy - col[0], col[-1] + 1 - (cy + h)
 
     def client_geometry(self, window):
         out = self.run(["xwininfo", "-id", str(window)])
@@ -338,7 +570,20 @@ class XSession:
     # ---- Acting ----------------------------------------------------------------
 
     def click(self, x, y, button=1):
+        if self.desktop.rootless:
+            # A warped pointer ends a rootless Xwayland that has no pointer
+            # of its own (weston's headless one); XTest's motion does not.
+            fake_click(self.env, x, y, button)
+            return
         self.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
+
+    def close_window(self, window):
+        """The window manager's close button: _NET_CLOSE_WINDOW where it
+        takes that, else the WM_DELETE_WINDOW message its button sends."""
+        if "_NET_CLOSE_WINDOW" in self.run(["xprop", "-root", "_NET_SUPPORTED"], check=False):
+            self.run(["wmctrl", "-i", "-c", hex(window)])
+            return
+        send_delete_window(self.env, window)
 
     def key(self, *keys):
         self.run(["xdotool", "key", "--delay", "50"] + list(keys))
@@ -447,11 +692,12 @@ class GaugeTestCase(unittest.TestCase):
     """A test on its own virtual display, window manager and gauge, all
     taken down after it."""
 
-    def start_gauge(self, at_default=False, late_window_manager=False, **gauge_options):
+    def start_gauge(self, at_default=False, late_window_manager=False, xft_dpi=None,
+                    **gauge_options):
         """late_window_manager: openbox answers nothing until the gauge has
         made its window (and given up asking for the frame beforehand)."""
         cpu = gauge_options.get("cpu")
-        self.session = XSession(keep_off=watched_cpu() if cpu is None else cpu)
+        self.session = XSession(keep_off=watched_cpu() if cpu is None else cpu, xft_dpi=xft_dpi)
         self.session.start()
         self.addCleanup(self.session.stop)
         if late_window_manager:
@@ -520,7 +766,7 @@ def session_endings(test):
     return {
         "SIGTERM": lambda: test.gauge.proc.send_signal(signal.SIGTERM),
         "SIGHUP": lambda: test.gauge.proc.send_signal(signal.SIGHUP),
-        "display lost": lambda: (test.session.xvfb.kill(), test.session.xvfb.wait()),
+        "display lost": lambda: test.session.kill_display(),
     }
 
 
@@ -558,8 +804,16 @@ class BusyLoop:
 def client_pixels(session, window):
     """The client area's pixels by (x, y), with its width and height."""
     x, y, w, h = session.client_geometry(window)
-    shot = session.screenshot()
+    shot, x, y = client_shot(session, window, x, y)
     return {(i, j): shot.pixel(x + i, y + j) for i in range(w) for j in range(h)}, w, h
+
+
+def client_shot(session, window, x, y):
+    """A picture holding the client area at (x, y) in it: the screen's, or
+    on a rootless server the window's own, at (0, 0)."""
+    if session.desktop.rootless:
+        return session.window_image(window), 0, 0
+    return session.screenshot(), x, y
 
 
 def column(pixels, x, height):
@@ -616,6 +870,64 @@ def libx11():
     return x
 
 
+@contextlib.contextmanager
+def opened_display(env):
+    """A libX11 connection to the display of env, with its authority file."""
+    xlib = libx11()
+    saved = os.environ.get("XAUTHORITY")
+    if env.get("XAUTHORITY"):
+        os.environ["XAUTHORITY"] = env["XAUTHORITY"]
+    try:
+        display = xlib.XOpenDisplay(env["DISPLAY"].encode())
+    finally:
+        if saved is None:
+            os.environ.pop("XAUTHORITY", None)
+        else:
+            os.environ["XAUTHORITY"] = saved
+    if not display:
+        raise RuntimeError("cannot open " + env["DISPLAY"])
+    try:
+        yield xlib, display
+    finally:
+        xlib.XCloseDisplay(display)
+
+
+def send_delete_window(env, window):
+    """WM_PROTOCOLS / WM_DELETE_WINDOW to window, as a close button sends."""
+    i, ul, vp, l = ctypes.c_int, ctypes.c_ulong, ctypes.c_void_p, ctypes.c_long
+
+    # XClientMessageEvent: type, serial, send_event, display, window,
+    # message_type, format, data.
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", i), ("serial", ul), ("send_event", i), ("display", vp),
+                    ("window", ul), ("message_type", ul), ("format", i), ("data", l * 5),
+                    ("pad", l * 16)]
+    with opened_display(env) as (xlib, display):
+        protocols = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        delete = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event = ClientMessage(type=33, window=window, message_type=protocols, format=32)
+        event.data[0] = delete
+        event.data[1] = 0   # CurrentTime
+        xlib.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        xlib.XSync(display, 0)
+
+
+def fake_click(env, x, y, button):
+    """Moves the pointer to (x, y) and clicks button, through XTest, on the
+    display of env (with its authority file)."""
+    vp, i, ui, ul = ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong
+    xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+    xtst.XTestFakeMotionEvent.argtypes = [vp, i, i, i, ul]
+    xtst.XTestFakeButtonEvent.argtypes = [vp, ui, i, ul]
+    with opened_display(env) as (xlib, display):
+        xtst.XTestFakeMotionEvent(display, -1, x, y, 0)
+        xlib.XSync(display, 0)
+        # Pressed where the pointer now is, as xdotool's click does.
+        xtst.XTestFakeButtonEvent(display, button, 1, 0)
+        xtst.XTestFakeButtonEvent(display, button, 0, 0)
+        xlib.XSync(display, 0)
+
+
 def paint_over_and_expose(session, window):
     """Paints the window over in MARK from another client, as stale pixels
     would lie there, and tells it its whole area needs painting, as when a
@@ -647,7 +959,7 @@ def paint_over_and_expose(session, window):
 def window_picture(session, window):
     """The pixels of a window as it shows on the screen, row by row."""
     x, y, w, h = session.client_geometry(window)
-    shot = session.screenshot()
+    shot, x, y = client_shot(session, window, x, y)
     return [[shot.pixel(x + i, y + j) for i in range(w)] for j in range(h)]
 
 

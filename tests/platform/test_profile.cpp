@@ -1,13 +1,17 @@
 // Profile files: what the reader makes of a file's text, what the writer
 // leaves on disk, and that a flush never leaves a broken file.
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,12 +44,15 @@ protected:
         return WritePrivateProfileString(section, key, value, file_.c_str());
     }
     BOOL Flush() { return WritePrivateProfileString(nullptr, nullptr, nullptr, file_.c_str()); }
-    std::vector<std::string> Entries() const {
+    // The folder's entries (but "." and ".."), sorted.
+    std::vector<std::string> Entries(const std::string& folder = "") const {
         std::vector<std::string> names;
-        DIR* d = opendir(dir_.c_str());
+        DIR* d = opendir((folder.empty() ? dir_ : folder).c_str());
         while (dirent* e = d ? readdir(d) : nullptr)
-            if (e->d_name[0] != '.') names.push_back(e->d_name);
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
         if (d) closedir(d);
+        std::sort(names.begin(), names.end());
         return names;
     }
 
@@ -242,7 +249,8 @@ TEST_F(ProfileTest, AFlushStoppedBeforeTheRenameLeavesTheOldFile) {
     const std::string old = "; mine\n[C]\nA=1\n";
     WriteWholeFile(file_, old);
     ASSERT_TRUE(Write("C", "A", "2"));
-    plat_test::StopNextFlushBeforeRename();
+    plat_test::SetFlushHook(
+        [](plat_test::FlushStep step) { return step != plat_test::FlushStep::BeforeRename; });
     EXPECT_FALSE(Flush());
     EXPECT_EQ(ReadWholeFile(file_), old);
     // The new text was complete on disk beside it when the "crash" came.
@@ -253,6 +261,7 @@ TEST_F(ProfileTest, AFlushStoppedBeforeTheRenameLeavesTheOldFile) {
     EXPECT_EQ(ReadWholeFile(temp), "; mine\n[C]\nA=2\n");
 
     // The writes are still owed, and the next flush delivers them.
+    plat_test::SetFlushHook(nullptr);
     EXPECT_EQ(Read("C", "A"), 2);
     EXPECT_TRUE(Flush());
     EXPECT_EQ(ReadWholeFile(file_), "; mine\n[C]\nA=2\n");
@@ -288,6 +297,7 @@ TEST_F(ProfileTest, FlushKeepsTheFilesModeAndItsSymbolicLink) {
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
+
 
 constexpr uid_t kNobody = 65534;
 
@@ -383,6 +393,212 @@ TEST_F(ProfileTest, ResetForgetsOwedWrites) {
     EXPECT_EQ(Read("C", "A"), 1);
     EXPECT_TRUE(Flush());
     EXPECT_EQ(ReadWholeFile(file_), "[C]\nA=1\n");
+}
+
+// ---- Saves cut short ---------------------------------------------------------
+
+// Runs body in a child process, which ends with _exit (no exit-time flush,
+// as a killed process has none); its exit code, or -1.
+int InChild(const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A run killed part-way through its save leaves its temporary file; the
+// next run removes it, whatever step the save had reached.
+TEST_F(ProfileTest, TheNextRunRemovesWhatASaveCutShortLeft) {
+    const std::string old = "; mine\n[C]\nA=1\n";
+    WriteWholeFile(file_, old);
+    const plat_test::FlushStep steps[] = {plat_test::FlushStep::TempCreated,
+                                          plat_test::FlushStep::TempWritten,
+                                          plat_test::FlushStep::BeforeRename};
+    std::vector<std::string> left;
+    for (plat_test::FlushStep step : steps) {
+        SCOPED_TRACE(static_cast<int>(step));
+        // One run: its first use of the file clears the last run's leftover,
+        // and it is killed at the step of its own save.
+        const int code = InChild([&] {
+            Write("C", "A", "2");
+            plat_test::SetFlushHook([step](plat_test::FlushStep at) {
+                if (at == step) _exit(7);
+                return true;
+            });
+            Flush();
+            return 0;
+        });
+        ASSERT_EQ(code, 7);
+        const std::vector<std::string> now = Entries();
+        ASSERT_EQ(now.size(), 2u) << "the old file and this crash's temporary file";
+        EXPECT_EQ(now[0], "wexa.INI");
+        EXPECT_TRUE(std::find(left.begin(), left.end(), now[1]) == left.end())
+            << now[1] << " was left by an earlier run";
+        left.push_back(now[1]);
+        EXPECT_EQ(ReadWholeFile(file_), old);
+    }
+
+    plat_test::Reset();   // the next run
+    EXPECT_EQ(Read("C", "A"), 1);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"wexa.INI"});
+    EXPECT_EQ(ReadWholeFile(file_), old);
+}
+
+// A save still under way in another process (another copy on another
+// display, or another machine sharing the folder) keeps its temporary file,
+// and completes.
+TEST_F(ProfileTest, ASaveUnderWayKeepsItsTemporaryFile) {
+    WriteWholeFile(file_, "[C]\nA=1\n");
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        Write("C", "A", "2");
+        plat_test::SetFlushHook([&](plat_test::FlushStep at) {
+            if (at != plat_test::FlushStep::BeforeRename) return true;
+            char c = 'r';
+            if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(3);
+            return true;
+        });
+        _exit(Flush() ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);   // the child's save waits before its rename
+    ASSERT_EQ(Entries().size(), 2u);
+
+    EXPECT_EQ(Read("C", "A"), 1);   // this run looks for leftovers
+    EXPECT_EQ(Entries().size(), 2u) << "the running save's file was taken";
+
+    ASSERT_EQ(write(go[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save completed";
+    EXPECT_EQ(ReadWholeFile(file_), "[C]\nA=2\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"wexa.INI"});
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+}
+
+// Only files of exactly our own pattern, plain and ours, are removed.
+TEST_F(ProfileTest, NoOtherFileIsTakenForALeftover) {
+    WriteWholeFile(file_, "[C]\nA=1\n");
+    std::vector<std::string> kept = {
+        "wexa.INI",           "wexa.INI.tmp",      "wexa.INI.tmp12",      "wexa.INI.tmp12-",
+        "wexa.INI.tmp-3",     "wexa.INI.tmpx-3",   "wexa.INI.tmp12-3x",   "wexa.INI.tmp12-3.bak",
+        "wexa.INI.tmp+12-3",  "wexa.INI.tmp 12-3", "wexa.INI.tmp12-3-4",  "old-wexa.INI.tmp12-3",
+        "WEXA.INI.tmp12-3",   "other.INI.tmp12-3", "wexa.INI~",           "elsewhere",
+    };
+    for (const std::string& name : kept)
+        if (name != "wexa.INI") WriteWholeFile(dir_ + "/" + name, "not ours\n");
+    // Our pattern, but no plain file: a link (to a file it must not take), a
+    // folder, a FIFO (which must not be opened: that would block).
+    ASSERT_EQ(symlink("elsewhere", (dir_ + "/wexa.INI.tmp5-0").c_str()), 0);
+    ASSERT_EQ(mkdir((dir_ + "/wexa.INI.tmp6-0").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((dir_ + "/wexa.INI.tmp8-0").c_str(), 0644), 0);
+    kept.insert(kept.end(), {"wexa.INI.tmp5-0", "wexa.INI.tmp6-0", "wexa.INI.tmp8-0"});
+    // Another user's leftover is theirs to clear.
+    if (geteuid() == 0) {
+        WriteWholeFile(dir_ + "/wexa.INI.tmp7-0", "nobody's\n");
+        ASSERT_EQ(chown((dir_ + "/wexa.INI.tmp7-0").c_str(), kNobody, kNobody), 0);
+        kept.push_back("wexa.INI.tmp7-0");
+    }
+    // Leftovers of ours, as earlier versions piled them up: full and empty.
+    WriteWholeFile(dir_ + "/wexa.INI.tmp4194304-12", "[C]\nA=9\n");
+    WriteWholeFile(dir_ + "/wexa.INI.tmp1-0", "");
+    WriteWholeFile(dir_ + "/wexa.INI.tmp777-99", "[C]\nA=8\n");
+
+    EXPECT_EQ(Read("C", "A"), 1);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Entries(), kept);
+    EXPECT_EQ(ReadWholeFile(dir_ + "/elsewhere"), "not ours\n");
+}
+
+// ---- Symbolic links -----------------------------------------------------------
+
+struct LinkCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;   // where (in the folder), text
+    std::vector<std::string> folders;                         // made first
+    std::string written;   // where the save lands; "" when it fails
+    int error;             // the failure's errno
+};
+
+// A settings file that is a link is written at the file the link names,
+// made if need be, and stays a link. Relative links name files beside the
+// link, wherever the program runs.
+TEST_F(ProfileTest, ALinkIsFollowedToItsTargetEvenOneNotMadeYet) {
+    const std::string absolute = dir_ + "/absolute.INI";
+    const std::vector<LinkCase> cases = {
+        {"to a file not made yet", {{"wexa.INI", "real.INI"}}, {}, "real.INI", 0},
+        {"into a folder that exists", {{"wexa.INI", "dots/wexa.INI"}}, {"dots"}, "dots/wexa.INI", 0},
+        {"absolute", {{"wexa.INI", absolute}}, {}, "absolute.INI", 0},
+        {"a chain, each link relative to its own folder",
+         {{"wexa.INI", "sub/one"}, {"sub/one", "../two"}, {"two", "sub/three.INI"}},
+         {"sub"}, "sub/three.INI", 0},
+        {"into a folder that does not exist", {{"wexa.INI", "missing/wexa.INI"}}, {}, "", ENOENT},
+        {"links in a loop", {{"wexa.INI", "loop"}, {"loop", "wexa.INI"}}, {}, "", ELOOP},
+    };
+    // Run from another folder: a link resolved against it would land here.
+    const std::string elsewhere = MakeScratchFolder("wexa-cwd");
+    ASSERT_FALSE(elsewhere.empty());
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(elsewhere.c_str()), 0);
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat_test::Reset();
+        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        for (const std::string& folder : c.folders) ASSERT_EQ(mkdir((dir_ + "/" + folder).c_str(), 0755), 0);
+        for (const auto& link : c.links)
+            ASSERT_EQ(symlink(link.second.c_str(), (dir_ + "/" + link.first).c_str()), 0);
+
+        ASSERT_TRUE(Write("C", "A", "2"));
+        errno = 0;
+        const BOOL flushed = Flush();
+        const int error = errno;
+        if (c.written.empty()) {
+            EXPECT_FALSE(flushed);
+            EXPECT_EQ(error, c.error) << strerror(error);
+            EXPECT_EQ(Read("C", "A"), 2) << "the writes stay owed";
+        } else {
+            EXPECT_TRUE(flushed) << strerror(error);
+            EXPECT_EQ(ReadWholeFile(dir_ + "/" + c.written), "[C]\nA=2\n");
+        }
+        for (const auto& link : c.links) {
+            char text[4096];
+            const ssize_t got = readlink((dir_ + "/" + link.first).c_str(), text, sizeof text);
+            ASSERT_GT(got, 0) << link.first << " is no longer a link";
+            EXPECT_EQ(std::string(text, static_cast<size_t>(got)), link.second);
+        }
+        EXPECT_EQ(access((dir_ + "/missing").c_str(), F_OK), -1) << "no folder is made";
+        EXPECT_EQ(Entries(elsewhere), std::vector<std::string>{});
+    }
+    ASSERT_EQ(chdir(cwd), 0);
+    RemoveScratchFolder(elsewhere);
+}
+
+// In a shared sticky folder such as /tmp another user's link is not
+// followed, as the kernel would not: it could make root write anywhere.
+TEST_F(ProfileTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the link to another user";
+    const std::string shared = dir_ + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    file_ = shared + "/wexa.INI";
+    const std::string victim = dir_ + "/victim";
+    ASSERT_EQ(symlink(victim.c_str(), file_.c_str()), 0);
+    ASSERT_EQ(lchown(file_.c_str(), kNobody, kNobody), 0);
+
+    ASSERT_TRUE(Write("C", "A", "2"));
+    errno = 0;
+    EXPECT_FALSE(Flush());
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(access(victim.c_str(), F_OK), -1);
+    struct stat info;
+    ASSERT_EQ(lstat(file_.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 }  // namespace

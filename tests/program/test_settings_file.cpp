@@ -1,10 +1,14 @@
 // The settings file: which file, what loading makes of its text, and the
 // exact text saving leaves.
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +23,8 @@
 #include "settings/settings_store.h"
 
 namespace {
+
+constexpr uid_t kNobodyId = 65534;
 
 LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, message, wParam, lParam);
@@ -53,6 +59,39 @@ protected:
         ShowWindow(window, minimised ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
         EXPECT_EQ(IsIconic(window) != 0, minimised);
         return window;
+    }
+
+    // A run as a user who is not root (nobody, when the tests run as root):
+    // loads, saves from a normal window, and returns what it said on
+    // stderr. Its exit code is 0, or 2 when no such user could be had.
+    std::string RunAsNormalUser(int* exitCode) {
+        int out[2];
+        if (pipe(out) != 0) return "(no pipe)";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(out[0]);
+            if (geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(kNobodyId) != 0 || setuid(kNobodyId) != 0))
+                _exit(2);
+            dup2(out[1], STDERR_FILENO);
+            HWND window = MakeWindow(false);
+            PositionRecord position;
+            LoadSettings(&position);
+            SaveSettings(window, &position);
+            _exit(0);   // no exit-time retry: this run's save is the one
+        }
+        close(out[1]);
+        std::string said;
+        char buffer[512];
+        ssize_t got;
+        while ((got = read(out[0], buffer, sizeof buffer)) > 0)
+            said.append(buffer, static_cast<size_t>(got));
+        close(out[0]);
+        int status = 0;
+        *exitCode = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)
+                        ? WEXITSTATUS(status)
+                        : -1;
+        return said;
     }
 
     std::string dir_, beside_, perUser_;
@@ -272,6 +311,161 @@ TEST_F(SettingsFileTest, SavingUsesThePathChosenAtLoading) {
     SaveSettings(MakeWindow(false), &position);
     EXPECT_EQ(ReadWholeFile(beside_), kFreshSave);
     EXPECT_EQ(access(perUser_.c_str(), F_OK), -1);
+}
+
+// ---- An installed program ------------------------------------------------
+
+struct InstalledCase {
+    const char* name;
+    std::vector<std::string> installFolders;   // under the test folder
+    bool perUser;
+};
+
+// The program's folder is compared with where it is installed, not only
+// tried for writing: root, or a user's own prefix, may write there.
+TEST_F(SettingsFileTest, AnInstalledProgramUsesThePerUserFileEvenWhereItCouldWrite) {
+    ASSERT_EQ(symlink("bin", (dir_ + "/alias").c_str()), 0);
+    ASSERT_EQ(mkdir((dir_ + "/installed").c_str(), 0755), 0);
+    const std::vector<InstalledCase> cases = {
+        {"in the folder it is installed to", {"/bin"}, true},
+        {"in the package's folder, named through a link", {"/installed", "/alias"}, true},
+        {"elsewhere, as in a build tree", {"/installed"}, false},
+        {"an install folder that does not exist matches nothing", {"/gone"}, false},
+    };
+    for (const InstalledCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> folders;
+        for (const std::string& folder : c.installFolders) folders.push_back(dir_ + folder);
+        plat_test::SetInstallFolders(folders);
+        BuildIniPath("WEXA.EXE");
+        EXPECT_EQ(std::string(IniPath), c.perUser ? perUser_ : beside_);
+    }
+}
+
+TEST_F(SettingsFileTest, AnInstalledProgramSavesNothingBesideItself) {
+    plat_test::SetInstallFolders({dir_ + "/bin"});
+    PositionRecord position;
+    LoadSettings(&position);
+    SaveSettings(MakeWindow(false), &position);
+    EXPECT_EQ(ReadWholeFile(perUser_), kFreshSave);
+    EXPECT_EQ(access(beside_.c_str(), F_OK), -1);
+}
+
+// The folder the Debian package installs to is the one the build knows.
+TEST_F(SettingsFileTest, TheBuildKnowsThePackagesFolder) {
+    plat_test::SetModulePath("/usr/bin/wexa");
+    BuildIniPath("WEXA.EXE");
+    EXPECT_EQ(std::string(IniPath), perUser_);
+}
+
+struct RootHomeCase {
+    const char* name;
+    const char* config;      // XDG_CONFIG_HOME under the test folder; null: unset
+    const char* home;        // HOME under the test folder
+    bool homeIsNobodys, configIsNobodys;
+    const char* expected;    // under the test folder; null: root's own home
+};
+
+// Root's per-user file is root's own: a HOME or XDG_CONFIG_HOME that
+// belongs to another user (as under sudo -E) is passed over.
+TEST_F(SettingsFileTest, RootsPerUserFileIsInRootsOwnFolders) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    const passwd* root = getpwuid(0);
+    ASSERT_NE(root, nullptr);
+    plat_test::SetModulePath(dir_ + "/missing/wexa");
+    for (const char* folder : {"/users-home", "/users-config", "/config-to-be"})
+        ASSERT_EQ(mkdir((dir_ + folder).c_str(), 0755), 0);
+    ASSERT_EQ(chown((dir_ + "/users-home").c_str(), kNobodyId, kNobodyId), 0);
+    ASSERT_EQ(chown((dir_ + "/users-config").c_str(), kNobodyId, kNobodyId), 0);
+    ASSERT_EQ(rmdir((dir_ + "/config-to-be").c_str()), 0);
+    const std::vector<RootHomeCase> cases = {
+        {"root's HOME", nullptr, "/home", false, false, "/home/.config/wexa/wexa.INI"},
+        {"a user's HOME", nullptr, "/users-home", true, false, nullptr},
+        {"a user's XDG_CONFIG_HOME, root's HOME", "/users-config", "/home", false, true,
+         "/home/.config/wexa/wexa.INI"},
+        {"an XDG_CONFIG_HOME not made yet", "/config-to-be", "/users-home", true, false,
+         "/config-to-be/wexa/wexa.INI"},
+    };
+    for (const RootHomeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.config)
+            setenv("XDG_CONFIG_HOME", (dir_ + c.config).c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        setenv("HOME", (dir_ + c.home).c_str(), 1);
+        BuildIniPath("WEXA.EXE");
+        EXPECT_EQ(std::string(IniPath), c.expected ? dir_ + c.expected
+                                                   : std::string(root->pw_dir) + "/.config/wexa/wexa.INI");
+    }
+}
+
+// ---- What a run says on stderr ------------------------------------------------
+
+struct SaidCase {
+    const char* name;
+    std::function<void()> arrange;   // in the test folder, before the run
+    std::string said;                // "@" stands for the test folder
+    std::string fileAfter;           // the file the run had; "" for none
+};
+
+// A save that fails says so in one line naming the file and the reason;
+// a file that is there but cannot be read is said once at start-up.
+TEST_F(SettingsFileTest, FailuresAreSaidOnceEach) {
+    const std::string d = dir_;
+    const auto lockProgramFolder = [d] { ASSERT_EQ(chmod((d + "/bin").c_str(), 0555), 0); };
+    const std::vector<SaidCase> cases = {
+        {"a run that saves says nothing", [] {}, "", "[Controls]"},
+        {"the per-user folder cannot be made",
+         [d, lockProgramFolder] {
+             lockProgramFolder();
+             ASSERT_EQ(mkdir((d + "/config").c_str(), 0555), 0);
+         },
+         "wexa: settings not saved to @/config/wexa/wexa.INI: Permission denied\n", ""},
+        {"the per-user folder would lie under a file",
+         [d, lockProgramFolder] {
+             lockProgramFolder();
+             WriteWholeFile(d + "/config", "a file");
+         },
+         "wexa: settings not saved to @/config/wexa/wexa.INI: Not a directory\n", ""},
+        {"a settings file its user may not read",
+         [d] {
+             WriteWholeFile(d + "/bin/wexa.INI", "[Controls]\nGraphType=1\n");
+             ASSERT_EQ(chmod((d + "/bin/wexa.INI").c_str(), 0), 0);
+         },
+         "wexa: settings not read from @/bin/wexa.INI: Permission denied\n"
+         "wexa: settings not saved to @/bin/wexa.INI: Permission denied\n",
+         "[Controls]\nGraphType=1\n"},
+        {"a folder in the settings file's place",
+         [d, lockProgramFolder] {
+             lockProgramFolder();
+             ASSERT_EQ(mkdir((d + "/config").c_str(), 0777), 0);
+             ASSERT_EQ(mkdir((d + "/config/wexa").c_str(), 0777), 0);
+             ASSERT_EQ(mkdir((d + "/config/wexa/wexa.INI").c_str(), 0777), 0);
+         },
+         "wexa: settings not read from @/config/wexa/wexa.INI: Is a directory\n"
+         "wexa: settings not saved to @/config/wexa/wexa.INI: Is a directory\n", ""},
+    };
+    for (const SaidCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf '" + dir_ + "/config' '" + dir_ + "/bin/wexa.INI'").c_str());
+        // Open to the run's user, unless the case closes it.
+        ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+        ASSERT_EQ(chmod((dir_ + "/bin").c_str(), 0777), 0);
+        c.arrange();
+        int exitCode = -1;
+        const std::string said = RunAsNormalUser(&exitCode);
+        if (exitCode == 2) GTEST_SKIP() << "no user other than root to run as";
+        ASSERT_EQ(exitCode, 0);
+        std::string expected = c.said;
+        for (size_t at; (at = expected.find('@')) != std::string::npos;) expected.replace(at, 1, dir_);
+        EXPECT_EQ(said, expected);
+        if (c.fileAfter == "[Controls]") {
+            EXPECT_EQ(ReadWholeFile(beside_).compare(0, 10, "[Controls]"), 0) << "the run saved";
+        } else if (!c.fileAfter.empty()) {
+            chmod(beside_.c_str(), 0644);
+            EXPECT_EQ(ReadWholeFile(beside_), c.fileAfter) << "the unreadable file is kept";
+        }
+    }
 }
 
 }  // namespace

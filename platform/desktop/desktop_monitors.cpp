@@ -1,0 +1,85 @@
+// The monitors' work areas: XRandR's monitors (the whole screen where it
+// names none), each less what the window manager's work area leaves out
+// (panels and docks).
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+
+#include "platform/desktop/desktop_state.h"
+
+namespace plat {
+namespace desk {
+namespace {
+
+std::vector<ScreenRect> monitors() {
+    std::vector<ScreenRect> found;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (XRRQueryExtension(fl_display, &eventBase, &errorBase) &&
+        XRRQueryVersion(fl_display, &major, &minor) && (major > 1 || (major == 1 && minor >= 5))) {
+        int count = 0;
+        XRRMonitorInfo* info = XRRGetMonitors(fl_display, RootWindow(fl_display, fl_screen), True, &count);
+        for (int i = 0; info && i < count; ++i) {
+            if (info[i].width > 0 && info[i].height > 0)
+                found.push_back(ScreenRect{info[i].x, info[i].y, info[i].x + info[i].width,
+                                           info[i].y + info[i].height});
+        }
+        if (info) XRRFreeMonitors(info);
+    }
+    if (found.empty())
+        found.push_back(ScreenRect{0, 0, DisplayWidth(fl_display, fl_screen),
+                                   DisplayHeight(fl_display, fl_screen)});
+    return found;
+}
+
+long rootCardinal(const char* name, long fallback) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long value = fallback;
+    if (XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen), atom(name), 0, 1, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 1)
+        value = reinterpret_cast<const long*>(data)[0];
+    if (data) XFree(data);
+    return value;
+}
+
+// The window manager's work area on the current desktop; false without one.
+bool workArea(ScreenRect* out) {
+    const long desktop = rootCardinal("_NET_CURRENT_DESKTOP", 0);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool ok = false;
+    if (XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen), atom("_NET_WORKAREA"),
+                           desktop * 4, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32 && count == 4) {
+        const long* v = reinterpret_cast<const long*>(data);
+        *out = ScreenRect{static_cast<int>(v[0]), static_cast<int>(v[1]),
+                          static_cast<int>(v[0] + v[2]), static_cast<int>(v[1] + v[3])};
+        ok = out->width() > 0 && out->height() > 0;
+    }
+    if (data) XFree(data);
+    return ok;
+}
+
+}  // namespace
+
+std::vector<ScreenRect> readWorkAreas() {
+    std::vector<ScreenRect> areas = monitors();
+    ScreenRect work;
+    if (displayGone() || !workArea(&work)) return areas;
+    for (ScreenRect& a : areas) {
+        const ScreenRect cut{std::max(a.left, work.left), std::max(a.top, work.top),
+                             std::min(a.right, work.right), std::min(a.bottom, work.bottom)};
+        // A monitor the work area misses keeps its whole area.
+        if (cut.width() > 0 && cut.height() > 0) a = cut;
+    }
+    return areas;
+}
+
+}  // namespace desk
+}  // namespace plat
