@@ -22,11 +22,12 @@
 
 namespace plat {
 
-// The desktop loop's quantum. Longer than the dearest pass that is not a
+// The desktop loop's quantum. Longer than nearly every pass that is not a
 // dispatched message: with two dialogs of each kind open and the pointer
-// moving over them, a check that read the display took at most 119 us of
-// processor time, on a processor whose speed swung to 0.74 of its best
-// (bench/pass_cost.py); about 200 us holds one at half that speed. Not
+// moving over them, a check that read the display took 99 us of processor
+// time at the 99.9th percentile and 119 us at most in another run, on a
+// processor whose speed swung to 0.74 of its best (bench/pass_cost.py);
+// about 200 us holds one at half that speed. Not
 // longer: the count's grain is one quantum a second. Not a divisor of the
 // periods loads keep (1, 4, 10 and 20 ms, 60 Hz), so that the passes never
 // keep step with a load, whatever clock they are counted on.
