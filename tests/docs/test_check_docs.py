@@ -16,8 +16,8 @@ TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))
 def load_checker():
     path = os.path.join(TOP, "tools", "check-docs")
     loader = importlib.machinery.SourceFileLoader("check_docs", path)
-    spec = importlib.util.spec_from_loader("check_docs", loader)
-    module = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_loader("check_docs", loader)
+    module = importlib.util.module_from_spec(found)
     loader.exec_module(module)
     return module
 
