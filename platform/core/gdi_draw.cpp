@@ -323,25 +323,25 @@ namespace {
 // colour table, in place. When the copy covers the whole of a target whose
 // last changes the backend has taken, each row is compared with the old
 // one just before it is overwritten, so the backend learns what changed
-// without a pass of its own.
+// without a pass of its own; a row found the same is left as it is, so a
+// quiet graph's rows are read, not written again.
 void copyIndices(plat::Surface& to, const plat::Surface& from, int64_t x, int64_t y, int64_t srcX,
                  int64_t srcY, int64_t cols, int64_t rows) {
     const bool whole = x == 0 && y == 0 && cols == to.width && rows == to.height;
-    auto copyRows = [&](auto&& compare) {
+    auto copyRows = [&](auto&& differs) {
         for (int64_t r = 0; r < rows; ++r) {
             const uint8_t* in = &from.indices[static_cast<size_t>((srcY + r) * from.width + srcX)];
             uint8_t* out = &to.indices[static_cast<size_t>((y + r) * to.width + x)];
-            compare(static_cast<int>(r), in, out);
-            std::memcpy(out, in, static_cast<size_t>(cols));
+            if (differs(static_cast<int>(r), in, out)) std::memcpy(out, in, static_cast<size_t>(cols));
         }
     };
     if (!whole || to.changed) {
-        copyRows([](int, const uint8_t*, const uint8_t*) {});
+        copyRows([](int, const uint8_t*, const uint8_t*) { return true; });
         to.noteChanged();
         return;
     }
     plat::PictureChangeFinder finder(to.width, to.height);
-    copyRows([&finder](int r, const uint8_t* in, const uint8_t* out) { finder.row(r, in, out); });
+    copyRows([&finder](int r, const uint8_t* in, const uint8_t* out) { return finder.row(r, in, out); });
     to.changes = finder.result();
     to.changed = to.changes.areaCount > 0;
     to.changesExact = true;

@@ -150,8 +150,8 @@ PictureChangeFinder::PictureChangeFinder(int width, int height)
 }
 
 template <typename Pixel>
-void PictureChangeFinder::row(int y, const Pixel* a, const Pixel* b) {
-    if (w_ <= 0 || y < 0 || y >= h_) return;
+bool PictureChangeFinder::row(int y, const Pixel* a, const Pixel* b) {
+    if (w_ <= 0 || y < 0 || y >= h_) return false;
     // In place, band by band; the box's edges are searched only in the
     // row's first and last bands that differ, and there only outside the
     // box found so far, so once it is wide a row costs no more.
@@ -185,10 +185,11 @@ void PictureChangeFinder::row(int y, const Pixel* a, const Pixel* b) {
             lastBottom_ = std::max(lastBottom_, y);
         }
     }
+    return bands != 0;
 }
 
-template void PictureChangeFinder::row<uint8_t>(int, const uint8_t*, const uint8_t*);
-template void PictureChangeFinder::row<uint32_t>(int, const uint32_t*, const uint32_t*);
+template bool PictureChangeFinder::row<uint8_t>(int, const uint8_t*, const uint8_t*);
+template bool PictureChangeFinder::row<uint32_t>(int, const uint32_t*, const uint32_t*);
 
 PictureChanges PictureChangeFinder::result() const {
     PictureChanges changes;
