@@ -131,68 +131,45 @@ void stepInside(Pixel* out, ptrdiff_t alongStep, ptrdiff_t acrossStep, int64_t n
     }
 }
 
-}  // namespace
-
-DWORD MoveTo(HDC dc, int x, int y) {
-    Dc* d = findDc(dc);
-    if (!d) return 0;
-    const DWORD previous = static_cast<DWORD>(MAKELONG(d->x, d->y));
-    d->x = x;
-    d->y = y;
-    return previous;
+// A steep line at most one column across (the graph's strokes between
+// neighbouring columns, and its bars): the steps up to the middle lie in
+// the start column, the rest in the next one, so each is a plain run down
+// or up a column. Step i leaves the start column once 2i + n - 1 >= 2n.
+template <typename Pixel>
+void stepSteep(Pixel* out, ptrdiff_t rowStep, ptrdiff_t across, int64_t n, Pixel value) {
+    const int64_t first = across ? std::min(n, n / 2 + 1) : n;
+    for (Pixel* end = out + first * rowStep; out != end; out += rowStep) *out = value;
+    out += across;
+    for (Pixel* end = out + (n - first) * rowStep; out != end; out += rowStep) *out = value;
 }
 
-// The walk: n = the larger of |dx| and |dy| steps along that (major) axis,
-// x when they are equal. Step i (0 <= i < n) sets the pixel at major offset
-// i and minor offset round(i * |dminor| / |dmajor|), a half rounding toward
-// the start point; the end pixel (step n) is never set. So a vertical or
-// horizontal line sets the n pixels from its start up to its end, and every
-// line is connected and the same on every call.
-BOOL LineTo(HDC dc, int x, int y) {
-    Dc* d = findDc(dc);
-    if (!d) return FALSE;
-    const int64_t x0 = d->x, y0 = d->y;
-    d->x = x;
-    d->y = y;
-    const Object* pen = d->penObject;
-    const Target t = targetOf(*d);
-    if (!pen || pen->hollow || !t.surface) return TRUE;
-
-    const int64_t width = t.surface->width, height = t.surface->height;
-    if (x0 >= 0 && x0 < width && y0 >= 0 && y0 < height && x >= 0 && x < width && y >= 0 && y < height) {
-        // Both ends inside, so every pixel between is: the graph's lines,
-        // stepped by pointer without a check per pixel. Step 0 has offset
-        // 0 and remainder n - 1, so no division is needed either.
-        const int64_t adx = x >= x0 ? x - x0 : x0 - x, ady = y >= y0 ? y - y0 : y0 - y;
-        const bool xMajor = adx >= ady;
-        const int64_t n = xMajor ? adx : ady;
-        if (n == 0) return TRUE;
-        const int64_t twoMinor = 2 * (xMajor ? ady : adx);
-        const ptrdiff_t xStep = x < x0 ? -1 : 1;
-        const ptrdiff_t yStep = y < y0 ? -static_cast<ptrdiff_t>(width) : static_cast<ptrdiff_t>(width);
-        const size_t start = static_cast<size_t>(y0 * width + x0);
-        const Ink ink = inkFor(*t.surface, onTarget(pen->pixel, t.mono));
-        if (ink.indices)
-            stepInside(ink.indices + start, xMajor ? xStep : yStep, xMajor ? yStep : xStep, n, n - 1, twoMinor,
-                       2 * n, ink.index);
-        else
-            stepInside(ink.words + start, xMajor ? xStep : yStep, xMajor ? yStep : xStep, n, n - 1, twoMinor,
-                       2 * n, ink.pixel);
-        t.surface->noteChanged();
-        noteDrawn(*d);
-        return TRUE;
+// Both ends inside, so every pixel between is: stepped by pointer without
+// a check per pixel. Step 0 has offset 0 and remainder n - 1, so no
+// division is needed either.
+template <typename Pixel>
+void lineInside(Pixel* base, int64_t width, int64_t x0, int64_t y0, int64_t x, int64_t y, Pixel value) {
+    const int64_t adx = x >= x0 ? x - x0 : x0 - x, ady = y >= y0 ? y - y0 : y0 - y;
+    const bool xMajor = adx >= ady;
+    const int64_t n = xMajor ? adx : ady;
+    const ptrdiff_t xStep = x < x0 ? -1 : 1;
+    const ptrdiff_t yStep = y < y0 ? -static_cast<ptrdiff_t>(width) : static_cast<ptrdiff_t>(width);
+    Pixel* out = base + static_cast<size_t>(y0 * width + x0);
+    if (!xMajor && adx <= 1) {
+        stepSteep(out, yStep, adx ? xStep : 0, n, value);
+        return;
     }
+    stepInside(out, xMajor ? xStep : yStep, xMajor ? yStep : xStep, n, n - 1, 2 * (xMajor ? ady : adx), 2 * n,
+               value);
+}
 
-    // A line's pixels lie between its ends on both axes: with both ends
-    // beyond one edge, none is inside (a graph's idle row below the picture).
-    if ((x0 < 0 && x < 0) || (y0 < 0 && y < 0) || (x0 >= width && x >= width) || (y0 >= height && y >= height))
-        return TRUE;
-
+// A line with an end outside the target: only its steps inside are set.
+__attribute__((noinline)) void lineClipped(Dc& d, const Target& t, int64_t x0, int64_t y0, int64_t x, int64_t y) {
+    const int64_t width = t.surface->width;
     const int64_t dx = x - x0, dy = y - y0;
     const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
     const int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
     const int64_t n = major < 0 ? -major : major;
-    if (n == 0) return TRUE;
+    if (n == 0) return;
     const int64_t minorLength = minor < 0 ? -minor : minor;
     const int majorStep = major < 0 ? -1 : 1, minorStep = minor < 0 ? -1 : 1;
     const int64_t majorOrigin = xMajor ? x0 : y0, minorOrigin = xMajor ? y0 : x0;
@@ -201,7 +178,7 @@ BOOL LineTo(HDC dc, int x, int y) {
 
     int64_t first, last;
     clipSteps(majorOrigin, majorStep, majorLimit, n, &first, &last);
-    const uint32_t pixel = onTarget(pen->pixel, t.mono);
+    const uint32_t pixel = onTarget(d.penObject->pixel, t.mono);
     bool any = false;
     // Lines within a few screens need no 128-bit arithmetic, which costs a
     // library call per pixel.
@@ -235,8 +212,8 @@ BOOL LineTo(HDC dc, int x, int y) {
                 stepInside(ink.words + start, alongStep, acrossStep, last - first, remainder, twoMinor, twoN,
                            ink.pixel);
             t.surface->noteChanged();
-            noteDrawn(*d);
-            return TRUE;
+            noteDrawn(d);
+            return;
         }
     }
     for (int64_t i = first; i < last; ++i) {
@@ -262,8 +239,54 @@ BOOL LineTo(HDC dc, int x, int y) {
     }
     if (any) {
         t.surface->noteChanged();
-        noteDrawn(*d);
+        noteDrawn(d);
     }
+}
+
+}  // namespace
+
+DWORD MoveTo(HDC dc, int x, int y) {
+    Dc* d = findDc(dc);
+    if (!d) return 0;
+    const DWORD previous = static_cast<DWORD>(MAKELONG(d->x, d->y));
+    d->x = x;
+    d->y = y;
+    return previous;
+}
+
+// The walk: n = the larger of |dx| and |dy| steps along that (major) axis,
+// x when they are equal. Step i (0 <= i < n) sets the pixel at major offset
+// i and minor offset round(i * |dminor| / |dmajor|), a half rounding toward
+// the start point; the end pixel (step n) is never set. So a vertical or
+// horizontal line sets the n pixels from its start up to its end, and every
+// line is connected and the same on every call.
+BOOL LineTo(HDC dc, int x, int y) {
+    Dc* d = findDc(dc);
+    if (!d) return FALSE;
+    const int64_t x0 = d->x, y0 = d->y;
+    d->x = x;
+    d->y = y;
+    const Object* pen = d->penObject;
+    const Target t = targetOf(*d);
+    if (!pen || pen->hollow || !t.surface) return TRUE;
+
+    const int64_t width = t.surface->width, height = t.surface->height;
+    if (x0 >= 0 && x0 < width && y0 >= 0 && y0 < height && x >= 0 && x < width && y >= 0 && y < height) {
+        if (x == x0 && y == y0) return TRUE;
+        const Ink ink = inkFor(*t.surface, onTarget(pen->pixel, t.mono));
+        if (ink.indices)
+            lineInside(ink.indices, width, x0, y0, int64_t{x}, int64_t{y}, ink.index);
+        else
+            lineInside(ink.words, width, x0, y0, int64_t{x}, int64_t{y}, ink.pixel);
+        t.surface->noteChanged();
+        noteDrawn(*d);
+        return TRUE;
+    }
+    // A line's pixels lie between its ends on both axes: with both ends
+    // beyond one edge, none is inside (a graph's idle row below the picture).
+    if ((x0 < 0 && x < 0) || (y0 < 0 && y < 0) || (x0 >= width && x >= width) || (y0 >= height && y >= height))
+        return TRUE;
+    lineClipped(*d, t, x0, y0, x, y);
     return TRUE;
 }
 
@@ -300,25 +323,25 @@ namespace {
 // colour table, in place. When the copy covers the whole of a target whose
 // last changes the backend has taken, each row is compared with the old
 // one just before it is overwritten, so the backend learns what changed
-// without a pass of its own.
+// without a pass of its own; a row found the same is left as it is, so a
+// quiet graph's rows are read, not written again.
 void copyIndices(plat::Surface& to, const plat::Surface& from, int64_t x, int64_t y, int64_t srcX,
                  int64_t srcY, int64_t cols, int64_t rows) {
     const bool whole = x == 0 && y == 0 && cols == to.width && rows == to.height;
-    auto copyRows = [&](auto&& compare) {
+    auto copyRows = [&](auto&& differs) {
         for (int64_t r = 0; r < rows; ++r) {
             const uint8_t* in = &from.indices[static_cast<size_t>((srcY + r) * from.width + srcX)];
             uint8_t* out = &to.indices[static_cast<size_t>((y + r) * to.width + x)];
-            compare(static_cast<int>(r), in, out);
-            std::memcpy(out, in, static_cast<size_t>(cols));
+            if (differs(static_cast<int>(r), in, out)) std::memcpy(out, in, static_cast<size_t>(cols));
         }
     };
     if (!whole || to.changed) {
-        copyRows([](int, const uint8_t*, const uint8_t*) {});
+        copyRows([](int, const uint8_t*, const uint8_t*) { return true; });
         to.noteChanged();
         return;
     }
     plat::PictureChangeFinder finder(to.width, to.height);
-    copyRows([&finder](int r, const uint8_t* in, const uint8_t* out) { finder.row(r, in, out); });
+    copyRows([&finder](int r, const uint8_t* in, const uint8_t* out) { return finder.row(r, in, out); });
     to.changes = finder.result();
     to.changed = to.changes.areaCount > 0;
     to.changesExact = true;

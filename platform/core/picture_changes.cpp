@@ -101,6 +101,43 @@ int lastDifference(const Pixel* a, const Pixel* b, int n) {
     return -1;
 }
 
+// The first and the last index in [from, from + n) of a row w pixels long
+// where a and b differ (n at most a band); from + n, or from - 1, if none.
+template <typename Pixel>
+int firstInBand(const Pixel* a, const Pixel* b, int from, int n, int) {
+    return from + firstDifference(a + from, b + from, n);
+}
+
+template <typename Pixel>
+int lastInBand(const Pixel* a, const Pixel* b, int from, int n, int) {
+    return from + lastDifference(a + from, b + from, n);
+}
+
+#if defined(__SSE2__)
+// Bytes: one compare of the 16 that start (or end) the range, where they
+// lie in the row, in place of a search byte by byte.
+uint32_t differingBytes(const uint8_t* a, const uint8_t* b) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+}
+
+template <>
+int firstInBand<uint8_t>(const uint8_t* a, const uint8_t* b, int from, int n, int w) {
+    if (n > 16 || from + 16 > w) return from + firstDifference(a + from, b + from, n);
+    const uint32_t bits = differingBytes(a + from, b + from) & ((1u << n) - 1);
+    return bits ? from + __builtin_ctz(bits) : from + n;
+}
+
+template <>
+int lastInBand<uint8_t>(const uint8_t* a, const uint8_t* b, int from, int n, int) {
+    const int at = from + n - 16;
+    if (n > 16 || at < 0) return from + lastDifference(a + from, b + from, n);
+    const uint32_t bits = differingBytes(a + at, b + at) & (0xFFFFu << (16 - n)) & 0xFFFFu;
+    return bits ? at + 31 - __builtin_clz(bits) : from - 1;
+}
+#endif
+
 }  // namespace
 
 PictureChangeFinder::PictureChangeFinder(int width, int height)
@@ -113,8 +150,8 @@ PictureChangeFinder::PictureChangeFinder(int width, int height)
 }
 
 template <typename Pixel>
-void PictureChangeFinder::row(int y, const Pixel* a, const Pixel* b) {
-    if (w_ <= 0 || y < 0 || y >= h_) return;
+bool PictureChangeFinder::row(int y, const Pixel* a, const Pixel* b) {
+    if (w_ <= 0 || y < 0 || y >= h_) return false;
     // In place, band by band; the box's edges are searched only in the
     // row's first and last bands that differ, and there only outside the
     // box found so far, so once it is wide a row costs no more.
@@ -127,11 +164,11 @@ void PictureChangeFinder::row(int y, const Pixel* a, const Pixel* b) {
         const int first = __builtin_ctzll(bands) * band_;
         if (first < left_) {
             const int end = std::min(left_, first + band_);
-            left_ = std::min(left_, first + firstDifference(a + first, b + first, end - first));
+            left_ = std::min(left_, firstInBand(a, b, first, end - first, w_));
         }
         const int lastBand = (63 - __builtin_clzll(bands)) * band_;
         const int last = std::max(lastBand, right_ + 1), end = std::min(w_, lastBand + band_);
-        if (last < end) right_ = std::max(right_, last + lastDifference(a + last, b + last, end - last));
+        if (last < end) right_ = std::max(right_, lastInBand(a, b, last, end - last, w_));
     }
     // Turned one column left: columns 1 .. kept - 1 are the old ones moved.
     // Column 0 is compared on its own, since a line graph's leftmost
@@ -148,10 +185,11 @@ void PictureChangeFinder::row(int y, const Pixel* a, const Pixel* b) {
             lastBottom_ = std::max(lastBottom_, y);
         }
     }
+    return bands != 0;
 }
 
-template void PictureChangeFinder::row<uint8_t>(int, const uint8_t*, const uint8_t*);
-template void PictureChangeFinder::row<uint32_t>(int, const uint32_t*, const uint32_t*);
+template bool PictureChangeFinder::row<uint8_t>(int, const uint8_t*, const uint8_t*);
+template bool PictureChangeFinder::row<uint32_t>(int, const uint32_t*, const uint32_t*);
 
 PictureChanges PictureChangeFinder::result() const {
     PictureChanges changes;

@@ -53,8 +53,9 @@ struct PictureChanges {
 class PictureChangeFinder {
 public:
     PictureChangeFinder(int width, int height);
+    // Whether the row differs in place.
     template <typename Pixel>
-    void row(int y, const Pixel* now, const Pixel* old);
+    bool row(int y, const Pixel* now, const Pixel* old);
     PictureChanges result() const;
 
     // Columns are followed in bands this wide for the areas (wider on a
@@ -74,8 +75,8 @@ private:
     int lastTop_, lastBottom_, firstTop_, firstBottom_;
 };
 
-extern template void PictureChangeFinder::row<uint8_t>(int, const uint8_t*, const uint8_t*);
-extern template void PictureChangeFinder::row<uint32_t>(int, const uint32_t*, const uint32_t*);
+extern template bool PictureChangeFinder::row<uint8_t>(int, const uint8_t*, const uint8_t*);
+extern template bool PictureChangeFinder::row<uint32_t>(int, const uint32_t*, const uint32_t*);
 
 // Both pictures are width x height pixels, row after row.
 template <typename Pixel>

@@ -72,6 +72,21 @@ XImage* ServerPicture::gather(const Surface& s, const int* columns, int first, i
     uint32_t* out = words_.data();
     if (n == 1) {
         for (int y = top; y < top + height; ++y, out += count) gatherRow(s, columns, first, count, y, out);
+    } else if (n == 2 && s.indexed) {
+        // Each pixel of the program's straight to its square, one pair of
+        // words on each of its two screen rows: a tick's new columns are a
+        // few pixels wide, too few for a copy of the row to pay.
+        const uint32_t* colors = s.colors.data();
+        for (int y = top; y < top + height; ++y, out += 2 * static_cast<size_t>(wide)) {
+            const uint8_t* in = s.indices.data() + static_cast<size_t>(y) * static_cast<size_t>(s.width);
+            uint32_t* below = out + wide;
+            for (int i = 0; i < count; ++i) {
+                const uint64_t word = colors[in[columns ? columns[i] : first + i]];
+                const uint64_t pair = word | word << 32;
+                std::memcpy(out + 2 * i, &pair, sizeof pair);
+                std::memcpy(below + 2 * i, &pair, sizeof pair);
+            }
+        }
     } else {
         // Each row gathered, spread n times along its first screen row,
         // and that row repeated below it.

@@ -48,6 +48,31 @@ TEST_F(LinesTest, EachLineSetsExactlyItsPixelsAndNeverItsEnd) {
     }
 }
 
+// The graph's strokes between neighbouring columns and its bars, at every
+// length: step i of n lies i rows on, in the next column once its minor
+// offset round(i / n), a half toward the start, reaches 1.
+TEST_F(LinesTest, SteepLinesOneColumnAcrossStepOverAtTheirMiddle) {
+    const int size = 12;
+    for (int across = -1; across <= 1; ++across) {
+        for (int n = 1; n < size - 1; ++n) {
+            for (int down : {1, -1}) {
+                if (across != 0 && n == 1) continue;   // a diagonal step: x is the major axis
+                SCOPED_TRACE(testing::Message() << "across " << across << ", " << n << " rows "
+                                                << (down > 0 ? "down" : "up"));
+                plat_test::Reset();
+                const HDC dc = Canvas(size, size);
+                const int x0 = 5, y0 = down > 0 ? 0 : size - 1;
+                MoveTo(dc, x0, y0);
+                LineTo(dc, x0 + across, y0 + down * n);
+                PixelSet expected;
+                for (int i = 0; i < n; ++i)
+                    expected.insert({x0 + (2 * i + n - 1 >= 2 * n ? across : 0), y0 + down * i});
+                EXPECT_EQ(Marked(dc, size, size), expected);
+            }
+        }
+    }
+}
+
 TEST_F(LinesTest, MoveToReturnsThePreviousPositionAsTwoWords) {
     const HDC dc = Canvas(4, 4);
     EXPECT_EQ(MoveTo(dc, -3, 7), 0u) << "a context starts at the origin";

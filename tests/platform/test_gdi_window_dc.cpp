@@ -81,6 +81,35 @@ TEST_F(WindowDcTest, CopiesBetweenTheWindowAndMemory) {
     EXPECT_EQ(plat_test::LiveGdiObjects().total(), 0);
 }
 
+// The painter's copy of a whole picture over one the backend has taken:
+// rows it changes and rows it leaves as they were, one after the other.
+TEST_F(WindowDcTest, AWholeCopyOverATakenPictureShowsItsSourceRowForRow) {
+    const int w = 142, h = 48;
+    const HDC screen = GetDC(hwnd);
+    const HDC picture = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);   // in colour, as the window
+    ReleaseDC(hwnd, screen);
+    SelectObject(picture, bitmap);
+    SelectObject(picture, CreateSolidBrush(PALETTEINDEX(9)));
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        PatBlt(picture, 0, 0, w, h, PATCOPY);
+        // Every third row from round on: the rows between stay as the last round left them.
+        for (int y = round; y < h; y += 3) SetPixel(picture, (y * 7 + round) % w, y, PALETTEINDEX(12));
+        const HDC window = GetDC(hwnd);
+        EXPECT_TRUE(BitBlt(window, 0, 0, w, h, picture, 0, 0, SRCCOPY));
+        ReleaseDC(hwnd, window);
+        plat_test::PumpMessages();   // the backend takes the changes
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(plat_test::WindowPixel(hwnd, x, y), plat::colorToPixel(GetPixel(picture, x, y)))
+                    << x << ", " << y;
+    }
+    DeleteObject(SelectObject(picture, GetStockObject(WHITE_BRUSH)));
+    DeleteDC(picture);
+    DeleteObject(bitmap);
+}
+
 // Drawing stays off the screen until the context is released, so the
 // backend is told once and presents one finished picture.
 TEST_F(WindowDcTest, ReleaseDcPresentsOnceAndOnlyIfSomethingWasDrawn) {
