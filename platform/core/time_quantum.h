@@ -27,10 +27,10 @@ namespace plat {
 // moving over them, a check that read the display took 99 us of processor
 // time at the 99.9th percentile and 119 us at most in another run, on a
 // processor whose speed swung to 0.74 of its best (bench/pass_cost.py);
-// about 200 us holds one at half that speed. Not
-// longer: the count's grain is one quantum a second. Not a divisor of the
-// periods loads keep (1, 4, 10 and 20 ms, 60 Hz), so that the passes never
-// keep step with a load, whatever clock they are counted on.
+// about 200 us holds one at half that speed. Not longer: the count's grain
+// is one quantum a second. Not a divisor of the periods loads keep (1, 4,
+// 10 and 20 ms, 60 Hz), so that the passes never keep step with a load,
+// whatever clock they are counted on.
 constexpr uint64_t kPassQuantumNs = 206827;
 
 // Two readings of the monotonic clock further apart than this: the loop

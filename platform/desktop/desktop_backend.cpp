@@ -178,8 +178,8 @@ protected:
 // the quanta given that ended no pass, by what outlasted them (the work of
 // a kind of pass, the report's own writing, a stop in the check), the
 // check's stops (others had the processor) and the charged stops taken off
-// the time given, and the time given itself. WEXA_PASS_QUANTUM_NS tries another quantum. Without
-// WEXA_PASS_REPORT the plain backend runs.
+// the time given, and the time given itself. WEXA_PASS_QUANTUM_NS tries
+// another quantum. Without WEXA_PASS_REPORT the plain backend runs.
 class CountingBackend : public DesktopBackend {
 public:
     CountingBackend() {
@@ -195,7 +195,8 @@ public:
         ++passes_;
         sched_yield();
         uint64_t start = cpuCosts_ ? threadNs() : 0;
-        const uint64_t lastEnd = given_.endNs, spanned = given_.spanned;   // the last check's stops in it
+        // Where the last check ended, and the boundaries its stops passed.
+        const uint64_t endBefore = given_.endNs, spannedBefore = given_.spanned;
         givenNs_ = spinToQuantumEnd(
             [&] {
                 const uint64_t now = monotonicNs();
@@ -212,12 +213,13 @@ public:
             if (!reported_) c.add(start - lastEnd_);
             // The quanta this pass spanned beyond its own went to a stop in
             // the last check that passed them, else to the work before it.
-            const uint64_t skipped = (given_.endNs - lastEnd) / quantumNs_ - 1, inStops = spanned - spanned_;
+            const uint64_t skipped = (given_.endNs - endBefore) / quantumNs_ - 1;
+            const uint64_t inStops = spannedBefore - spanned_;
             lost_[4] += inStops;
             lost_[reported_ ? 3 : kind] += skipped - inStops;
         }
         lastEnd_ = end;
-        spanned_ = spanned;
+        spanned_ = spannedBefore;
         retrievals_ = g_messageRetrievals;
         readDisplay_ = false;
         presented_ = false;

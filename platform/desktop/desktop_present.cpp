@@ -95,12 +95,8 @@ XImage* ServerPicture::gather(const Surface& s, const int* columns, int first, i
         const size_t rowBytes = static_cast<size_t>(wide) * sizeof *out;
         for (int y = top; y < top + height; ++y) {
             gatherRow(s, columns, first, count, y, row_.data());
-            if (n == 2) {
-                for (int i = 0; i < count; ++i) out[2 * i] = out[2 * i + 1] = in[i];
-            } else {
-                for (int i = 0; i < count; ++i)
-                    for (int k = 0; k < n; ++k) out[i * n + k] = in[i];
-            }
+            for (int i = 0; i < count; ++i)
+                for (int k = 0; k < n; ++k) out[i * n + k] = in[i];
             for (int k = 1; k < n; ++k) std::memcpy(out + static_cast<size_t>(k) * wide, out, rowBytes);
             out += static_cast<size_t>(n) * wide;
         }
