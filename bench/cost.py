@@ -9,11 +9,14 @@ presents the picture and sends it and the title to the server. It runs in
 rounds, each with xload -update 1 running beside it at the same size on
 the screen, whose CPU time per update is read over the same seconds: this
 machine's speed moves by more than the target's margin from one minute
-to the next. Between ticks it sleeps, as when other work has had the
-processor; then the same rounds run with the idle loop's passes between
-the ticks, as on an idle processor, where the gauge never sleeps. Then
-callgrind counts the tick's instructions for 100 ticks. Beside it, each on its own virtual display,
-xload -update 1, the real gauge and two floors run for the same wall
+to the next. A tick a second, as the gauge ticks: a tick's time is mostly
+what it finds gone from the caches, so ticks closer together cost less.
+First it sleeps between ticks, as if the processor had slept or run other
+work; then the same rounds run with the idle loop's passes between the
+ticks, as the gauge runs on an idle processor, where it never sleeps.
+Then callgrind counts the tick's instructions for 100 ticks. Beside it,
+each on its own virtual display, xload -update 1, the real gauge and two
+floors run for the same wall
 time (the gauge and the second floor in three copies each, judged on
 medians), and the X server's CPU time per update that each causes is
 read: once in the first minute after start-up, and once the start-up
@@ -30,14 +33,16 @@ client runs, so all of this runs twice: with each server on its client's
 processor ("together", where the scheduler of a desktop wakes it) and
 with the servers on the processors no client has ("apart").
 
-Targets, at the largest window: the tick's program CPU at most that of
-xload's update beside it (medians of the rounds); at most 150,000 instructions a tick; the running gauge's X server
-CPU per update at most 1.1 times the second floor's, in each placement.
+Targets, at the largest window: the tick's program CPU between the loop's
+passes at most that of xload's update beside it (medians of the rounds);
+at most 150,000 instructions a tick; the running gauge's X server CPU per
+update at most 1.1 times the second floor's, in each placement.
 
 Then all of it once more with the gauge at scale 2 (WEXA_SCALE=2, as on a
 192-dpi screen) at the largest window, beside xload and the floors at the
 same size on the screen, twice the program's in each direction. Target
-there: the tick's program CPU at most that of xload's update beside it.
+there: the tick's program CPU between the loop's passes at most that of
+xload's update beside it.
 
     python3 bench/cost.py --tick-cost build-bench/bench/tick_cost --wexa build-bench/wexa
 """
@@ -282,7 +287,8 @@ def one_size(args, size, scale):
         + ["%.1f" % tick_x_us if p == "apart" else "-" for p in PLACEMENTS]   # its server kept off
         + ["%.0f" % instructions if instructions else "-"],
         ["xload -update 1, beside those ticks", "%.1f" % xload_beside_us, "-", "-", "-"],
-        ["wexa tick, between the loop's passes", "%.1f" % looped_us, "-", "-", "-"],
+        ["wexa tick, between the loop's passes (%d x %d)" % (len(looped), args.ticks),
+         "%.1f" % looped_us, "-", "-", "-"],
         ["xload -update 1, beside those ticks", "%.1f" % looped_xload_us, "-", "-", "-"],
         ["wexa running, first minute (%.0f s)" % runs[PLACEMENTS[0]][1][0], "-"]
         + servers("gauge", "first") + ["-"],
@@ -305,13 +311,14 @@ def one_size(args, size, scale):
           " loop's passes %s; the clock's own %s ns a tick taken off)"
           % (by_round(ticks), by_round(looped), " ".join(t["clock_pair_ns"] for t in ticks + looped)))
     print()
-    # The program's target against xload over the same seconds.
-    ok_program = tick_us <= xload_beside_us
+    # The program's target: its tick as the gauge runs it, between the
+    # loop's passes, against xload as it runs, over the same seconds.
+    ok_program = looped_us <= looped_xload_us
     ok_instructions = instructions is None or instructions <= MAX_INSTRUCTIONS
-    print("ratios: program %.2f x xload's beside it (medians of the rounds; %.2f x xload's mean over"
-          " the later runs; between the loop's passes %.2f x); X server (in-process ticks) %.2f x"
-          " the second floor apart"
-          % (tick_us / xload_beside_us, tick_us / xload_us, looped_us / looped_xload_us,
+    print("ratios: program between the loop's passes %.2f x xload's beside it, asleep between ticks"
+          " %.2f x (medians of the rounds; %.2f x xload's mean over the later runs); X server"
+          " (in-process ticks) %.2f x the second floor apart"
+          % (looped_us / looped_xload_us, tick_us / xload_beside_us, tick_us / xload_us,
              tick_x_us / median("apart", "titled")))
     ok_server = True
     for p in PLACEMENTS:
@@ -324,12 +331,14 @@ def one_size(args, size, scale):
                  median(p, "gauge", "first") / titled, gauge, SERVER_FACTOR * titled,
                  ("yes" if ok else "no") + ("" if scale == 1 else " (not a target at this scale)")))
     if scale != 1:
-        print("target at scale %d: program %.1f <= %.1f us (xload's beside it, at the same size on the"
-              " screen): %s" % (scale, tick_us, xload_beside_us, "yes" if ok_program else "no"))
+        print("target at scale %d: program %.1f <= %.1f us (its tick between the loop's passes against"
+              " xload beside it, at the same size on the screen): %s"
+              % (scale, looped_us, looped_xload_us, "yes" if ok_program else "no"))
         return ok_program
-    print("target: program %.1f <= %.1f us (xload's beside it): %s; instructions %s <= %d: %s;"
-          " X server at most 1.1 x the second floor in each placement: %s"
-          % (tick_us, xload_beside_us, "yes" if ok_program else "no",
+    print("target: program %.1f <= %.1f us (its tick between the loop's passes against xload beside"
+          " it): %s; instructions %s <= %d: %s; X server at most 1.1 x the second floor in each"
+          " placement: %s"
+          % (looped_us, looped_xload_us, "yes" if ok_program else "no",
              "%.0f" % instructions if instructions else "-", MAX_INSTRUCTIONS,
              "yes" if ok_instructions else "no", "yes" if ok_server else "no"))
     return ok_program and ok_instructions and ok_server
@@ -344,10 +353,11 @@ def main():
                         help="xload's processor (default: the third of the clients' processors)")
     parser.add_argument("--keep-off", type=lambda v: [int(c) for c in v.split(",")], default=[],
                         help="processors to leave alone, as 3,4")
-    parser.add_argument("--ticks", type=int, default=2000, help="ticks a round")
+    parser.add_argument("--ticks", type=int, default=60, help="ticks a round")
     parser.add_argument("--rounds", type=int, default=3,
                         help="rounds of ticks, each beside xload (default 3)")
-    parser.add_argument("--pause", type=float, default=10.0, help="ms between ticks")
+    parser.add_argument("--pause", type=float, default=1000.0,
+                        help="ms between ticks (default 1000: the gauge ticks once a second)")
     parser.add_argument("--seconds", type=float, default=60.0,
                         help="wall time of the xload and gauge runs")
     parser.add_argument("--no-callgrind", action="store_true")
