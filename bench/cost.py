@@ -4,9 +4,19 @@
 The gauge's own loop takes all the idle time by design, so its CPU time
 says nothing of a tick's cost; bench/tick_cost measures the tick's work
 in-process instead, on the real desktop backend: the sample, the painting,
-the caption's figure and the presentation. Then callgrind counts its
-instructions for 100 ticks. Beside it, each on its own virtual display,
-xload -update 1, the real gauge and two floors run for the same wall
+the caption's figure, and the loop's next check of the queue, which
+presents the picture and sends it and the title to the server. It runs in
+rounds, each with xload -update 1 running beside it at the same size on
+the screen, whose CPU time per update is read over the same seconds: this
+machine's speed moves by more than the target's margin from one minute
+to the next. A tick a second, as the gauge ticks: a tick's time is mostly
+what it finds gone from the caches, so ticks closer together cost less.
+First it sleeps between ticks, as if the processor had slept or run other
+work; then the same rounds run with the idle loop's passes between the
+ticks, as the gauge runs on an idle processor, where it never sleeps.
+Then callgrind counts the tick's instructions for 100 ticks. Beside it,
+each on its own virtual display, xload -update 1, the real gauge and two
+floors run for the same wall
 time (the gauge and the second floor in three copies each, judged on
 medians), and the X server's CPU time per update that each causes is
 read: once in the first minute after start-up, and once the start-up
@@ -23,14 +33,16 @@ client runs, so all of this runs twice: with each server on its client's
 processor ("together", where the scheduler of a desktop wakes it) and
 with the servers on the processors no client has ("apart").
 
-Targets, at the largest window: the tick's program CPU at most xload's per
-update; at most 150,000 instructions a tick; the running gauge's X server
-CPU per update at most 1.1 times the second floor's, in each placement.
+Targets, at the largest window: the tick's program CPU between the loop's
+passes at most that of xload's update beside it (medians of the rounds);
+at most 150,000 instructions a tick; the running gauge's X server CPU per
+update at most 1.1 times the second floor's, in each placement.
 
 Then all of it once more with the gauge at scale 2 (WEXA_SCALE=2, as on a
 192-dpi screen) at the largest window, beside xload and the floors at the
 same size on the screen, twice the program's in each direction. Target
-there: the tick's program CPU at most xload's per update.
+there: the tick's program CPU between the loop's passes at most that of
+xload's update beside it.
 
     python3 bench/cost.py --tick-cost build-bench/bench/tick_cost --wexa build-bench/wexa
 """
@@ -59,31 +71,69 @@ def scaled_env(env, scale):
     return env if scale == 1 else dict(env, WEXA_SCALE=str(scale))
 
 
-def tick_cost(args, display, ticks, size, wrapper=(), pause=None, scale=1):
+def tick_cost(args, display, ticks, size, wrapper=(), pause=None, scale=1, beside=None, loop=False):
     """The figures tick_cost prints, with the X server's CPU seconds during
-    exactly the ticks."""
+    exactly the ticks. beside: a display for xload, started at the same
+    size on the screen once the window is up, whose CPU time per update
+    is read over the same seconds as the ticks. loop: the idle loop's
+    passes between the ticks, not a sleep."""
     settings = benchlib.settings_text(width=size[0], height=size[1])
+    xload = None
     with benchlib.Program(args.tick_cost, args.cpu, scaled_env(display.env, scale),
-                          args=[str(ticks), str(args.pause if pause is None else pause)],
+                          args=[str(ticks), str(args.pause if pause is None else pause)]
+                          + (["loop"] if loop else []),
                           settings=settings, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                           wrapper=wrapper) as prog:
-        if prog.proc.stdout.readline().strip() != "ready":
-            raise RuntimeError("tick_cost did not start: " + prog.stderr())
-        x0 = display.cpu_seconds()
-        prog.proc.stdin.write("go\n")
-        prog.proc.stdin.flush()
-        if prog.proc.stdout.readline().strip() != "done":
-            raise RuntimeError("tick_cost did not finish: " + prog.stderr())
-        x1 = display.cpu_seconds()
+        try:
+            ready = prog.proc.stdout.readline().split()
+            if not ready or ready[0] != "ready":
+                raise RuntimeError("tick_cost did not start: " + prog.stderr())
+            if beside is not None:
+                geometry = "%dx%d+0+0" % (scale * int(ready[1]), scale * int(ready[2]))
+                xload = subprocess.Popen(benchlib.wexa_e2e.taskset(
+                    [args.xload_cpu], ["xload", "-update", "1", "-geometry", geometry]),
+                    env=beside.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                time.sleep(3)   # past its start-up
+                xload0, wall0 = benchlib.process_cpu_seconds(xload.pid), time.monotonic()
+            x0 = display.cpu_seconds()
+            prog.proc.stdin.write("go\n")
+            prog.proc.stdin.flush()
+            if prog.proc.stdout.readline().strip() != "done":
+                raise RuntimeError("tick_cost did not finish: " + prog.stderr())
+            x1 = display.cpu_seconds()
+            if xload is not None:
+                # One update a second.
+                xload_us = ((benchlib.process_cpu_seconds(xload.pid) - xload0) * 1e6
+                            / (time.monotonic() - wall0))
+        finally:
+            benchlib.stop_process(xload)
         prog.proc.stdin.write("go\n")
         prog.proc.stdin.flush()
         out, _ = prog.proc.communicate(timeout=120)
         figures = dict(line.split(None, 1) for line in out.splitlines() if line.strip())
         figures["x_server_s"] = x1 - x0
         figures["folder"] = prog.folder
+        if xload is not None:
+            figures["xload_us"] = xload_us
         if wrapper:
             figures["callgrind"] = callgrind_total(prog.folder)
         return figures
+
+
+def ticks_beside_xload(args, size, scale, loop=False):
+    """Rounds of in-process ticks, each with xload running at the same size
+    on the screen over the same seconds (one run, side by side: this
+    machine's speed moves by more than the target's margin from one minute
+    to the next). Every figure of each round, the servers off the gauge's
+    and xload's processors."""
+    keep_off = [args.cpu, args.xload_cpu] + args.keep_off
+    rounds = []
+    for _ in range(max(1, args.rounds)):
+        with benchlib.PlainDisplay(keep_off=keep_off) as display, \
+                benchlib.PlainDisplay(keep_off=keep_off) as beside:
+            rounds.append(tick_cost(args, display, args.ticks, size, scale=scale, beside=beside,
+                                    loop=loop))
+    return rounds
 
 
 def callgrind_total(folder):
@@ -185,10 +235,15 @@ def one_size(args, size, scale):
     (at a scale above 1, the program's alone)."""
     # The in-process ticks' server off the gauge's processor, as when apart.
     tick_server_off = [args.cpu] + args.keep_off
-    with benchlib.PlainDisplay(keep_off=tick_server_off) as display:
-        tick = tick_cost(args, display, args.ticks, size, scale=scale)
-    tick_us = float(tick["cpu_ns_per_tick"]) / 1000.0
-    tick_x_us = tick["x_server_s"] * 1e6 / args.ticks
+    ticks = ticks_beside_xload(args, size, scale)
+    tick = ticks[0]
+    tick_us = statistics.median(float(t["cpu_ns_per_tick"]) / 1000.0 for t in ticks)
+    xload_beside_us = statistics.median(t["xload_us"] for t in ticks)
+    tick_x_us = statistics.median(t["x_server_s"] for t in ticks) * 1e6 / args.ticks
+    # The same between the idle loop's passes, as on an idle processor.
+    looped = ticks_beside_xload(args, size, scale, loop=True)
+    looped_us = statistics.median(float(t["cpu_ns_per_tick"]) / 1000.0 for t in looped)
+    looped_xload_us = statistics.median(t["xload_us"] for t in looped)
     client = tuple(int(v) for v in tick["client"].split())
 
     instructions = None
@@ -227,9 +282,14 @@ def one_size(args, size, scale):
                  tick["caption"].split()[0]))
     print()
     rows = [
-        ["wexa tick, in-process (%d ticks)" % args.ticks, "%.1f" % tick_us]
+        ["wexa tick, in-process, asleep between (%d x %d ticks)" % (len(ticks), args.ticks),
+         "%.1f" % tick_us]
         + ["%.1f" % tick_x_us if p == "apart" else "-" for p in PLACEMENTS]   # its server kept off
         + ["%.0f" % instructions if instructions else "-"],
+        ["xload -update 1, beside those ticks", "%.1f" % xload_beside_us, "-", "-", "-"],
+        ["wexa tick, between the loop's passes (%d x %d)" % (len(looped), args.ticks),
+         "%.1f" % looped_us, "-", "-", "-"],
+        ["xload -update 1, beside those ticks", "%.1f" % looped_xload_us, "-", "-", "-"],
         ["wexa running, first minute (%.0f s)" % runs[PLACEMENTS[0]][1][0], "-"]
         + servers("gauge", "first") + ["-"],
         ["wexa running, interval 1 s (%.0f s)" % wall, "-"] + servers("gauge") + ["-"],
@@ -244,11 +304,22 @@ def one_size(args, size, scale):
               "%s the gauges %s us, the second floors %s us" % (
                   p, " ".join("%.0f" % g for g in per_update(p, "gauge")),
                   " ".join("%.0f" % t for t in per_update(p, "titled"))) for p in PLACEMENTS)))
+    def by_round(rounds):
+        return "; ".join("%.1f and %.1f us" % (float(t["cpu_ns_per_tick"]) / 1000.0, t["xload_us"])
+                         for t in rounds)
+    print("(the in-process ticks and xload beside them, by round: asleep between %s; between the"
+          " loop's passes %s; the clock's own %s ns a tick taken off)"
+          % (by_round(ticks), by_round(looped), " ".join(t["clock_pair_ns"] for t in ticks + looped)))
     print()
-    ok_program = tick_us <= xload_us
+    # The program's target: its tick as the gauge runs it, between the
+    # loop's passes, against xload as it runs, over the same seconds.
+    ok_program = looped_us <= looped_xload_us
     ok_instructions = instructions is None or instructions <= MAX_INSTRUCTIONS
-    print("ratios: program %.2f x xload's (its mean over the runs); X server (in-process ticks) %.2f x"
-          " the second floor apart" % (tick_us / xload_us, tick_x_us / median("apart", "titled")))
+    print("ratios: program between the loop's passes %.2f x xload's beside it, asleep between ticks"
+          " %.2f x (medians of the rounds; %.2f x xload's mean over the later runs); X server"
+          " (in-process ticks) %.2f x the second floor apart"
+          % (looped_us / looped_xload_us, tick_us / xload_beside_us, tick_us / xload_us,
+             tick_x_us / median("apart", "titled")))
     ok_server = True
     for p in PLACEMENTS:
         gauge, titled = median(p, "gauge"), median(p, "titled")
@@ -260,12 +331,14 @@ def one_size(args, size, scale):
                  median(p, "gauge", "first") / titled, gauge, SERVER_FACTOR * titled,
                  ("yes" if ok else "no") + ("" if scale == 1 else " (not a target at this scale)")))
     if scale != 1:
-        print("target at scale %d: program %.1f <= %.1f us (xload's at the same size on the screen): %s"
-              % (scale, tick_us, xload_us, "yes" if ok_program else "no"))
+        print("target at scale %d: program %.1f <= %.1f us (its tick between the loop's passes against"
+              " xload beside it, at the same size on the screen): %s"
+              % (scale, looped_us, looped_xload_us, "yes" if ok_program else "no"))
         return ok_program
-    print("target: program %.1f <= %.1f us (xload's): %s; instructions %s <= %d: %s;"
-          " X server at most 1.1 x the second floor in each placement: %s"
-          % (tick_us, xload_us, "yes" if ok_program else "no",
+    print("target: program %.1f <= %.1f us (its tick between the loop's passes against xload beside"
+          " it): %s; instructions %s <= %d: %s; X server at most 1.1 x the second floor in each"
+          " placement: %s"
+          % (looped_us, looped_xload_us, "yes" if ok_program else "no",
              "%.0f" % instructions if instructions else "-", MAX_INSTRUCTIONS,
              "yes" if ok_instructions else "no", "yes" if ok_server else "no"))
     return ok_program and ok_instructions and ok_server
@@ -280,8 +353,11 @@ def main():
                         help="xload's processor (default: the third of the clients' processors)")
     parser.add_argument("--keep-off", type=lambda v: [int(c) for c in v.split(",")], default=[],
                         help="processors to leave alone, as 3,4")
-    parser.add_argument("--ticks", type=int, default=1000)
-    parser.add_argument("--pause", type=float, default=10.0, help="ms between ticks")
+    parser.add_argument("--ticks", type=int, default=60, help="ticks a round")
+    parser.add_argument("--rounds", type=int, default=3,
+                        help="rounds of ticks, each beside xload (default 3)")
+    parser.add_argument("--pause", type=float, default=1000.0,
+                        help="ms between ticks (default 1000: the gauge ticks once a second)")
     parser.add_argument("--seconds", type=float, default=60.0,
                         help="wall time of the xload and gauge runs")
     parser.add_argument("--no-callgrind", action="store_true")

@@ -4,14 +4,20 @@
 // faster than once a second. The settings file beside this program sets
 // the window's size and the caption's figure.
 //
-//   tick_cost [TICKS [PAUSE_MS]]
+//   tick_cost [TICKS [PAUSE_MS [loop]]]
 //
-// Prints "ready" once the window is up and waits for a line on standard
-// input; then runs the ticks, prints "done", waits for another line, and
-// prints the figures. The lines let a driver read the X server's CPU time
-// around exactly the ticks.
+// Between ticks it sleeps, as when other work has the processor; with
+// "loop" it runs the idle loop's passes instead, as the gauge does on an
+// idle processor (only the ticks are timed).
+//
+// Prints "ready" and the client area once the window is up and waits for a
+// line on standard input; then runs the ticks, prints "done", waits for
+// another line, and prints the figures. The lines let a driver read the X
+// server's CPU time, and another program's beside it, around exactly the
+// ticks.
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +33,25 @@
 
 namespace {
 
+bool g_loopBetween = false;
+
+// The idle loop's passes, as the program's main loop runs them, less the
+// window's own timer: an untimed tick just before would warm the timed one.
+void loopFor(double ms) {
+    const int64_t until = nanos(CLOCK_MONOTONIC) + static_cast<int64_t>(ms * 1e6);
+    MSG msg;
+    while (nanos(CLOCK_MONOTONIC) < until) {
+        if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_TIMER) continue;
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+}
+
 void pauseMs(double ms) {
     if (ms <= 0) return;
+    if (g_loopBetween) return loopFor(ms);
     timespec ts;
     ts.tv_sec = static_cast<time_t>(ms / 1000);
     ts.tv_nsec = static_cast<long>((ms - ts.tv_sec * 1000.0) * 1e6);
@@ -59,21 +82,35 @@ void waitForLine() {
     if (!std::fgets(line, sizeof line, stdin)) return;
 }
 
+// What reading the clock twice costs, after the same pause as a tick: the
+// part of the two readings that falls inside a tick's measurement.
+int64_t ClockPairCost(int rounds, double pause) {
+    int64_t cpu = 0;
+    for (int i = 0; i < rounds; ++i) {
+        pauseMs(pause);
+        const int64_t start = nanos(CLOCK_PROCESS_CPUTIME_ID);
+        cpu += nanos(CLOCK_PROCESS_CPUTIME_ID) - start;
+    }
+    return cpu / rounds;
+}
+
 // Kept out of line and named, so callgrind can count just the ticks.
 __attribute__((noinline)) int64_t RunTicks(HWND window, int ticks, double pause) {
     uint32_t seed = 12345;
     int64_t cpu = 0;
     for (int i = 0; i < ticks; ++i) {
+        pauseMs(pause);
         // The passes a varied load would leave, so the trace moves.
         seed = seed * 1103515245u + 12345u;
         IdleCount = 1000000 + (seed >> 8) % 1000000;
         const int64_t start = nanos(CLOCK_PROCESS_CPUTIME_ID);
         TakeSample(window);
         dispatchWaiting();
-        // Where FLTK draws the window and hands the picture to the server.
+        // Where FLTK hands the picture and the title to the server, if the
+        // check above did not (the loop checks the display once a
+        // millisecond): timed whether or not there was anything to send.
         plat::backend().wait(0);
         cpu += nanos(CLOCK_PROCESS_CPUTIME_ID) - start;
-        pauseMs(pause);
     }
     return cpu;
 }
@@ -83,6 +120,7 @@ __attribute__((noinline)) int64_t RunTicks(HWND window, int ticks, double pause)
 int main(int argc, char** argv) {
     const int ticks = argc > 1 ? std::atoi(argv[1]) : 1000;
     const double pause = argc > 2 ? std::atof(argv[2]) : 10.0;
+    g_loopBetween = argc > 3 && std::string(argv[3]) == "loop";
 
     std::string error;
     if (!plat::backend().open(&error)) {
@@ -101,10 +139,11 @@ int main(int argc, char** argv) {
 
     RECT client;
     GetClientRect(window, &client);
-    std::printf("ready\n");
+    std::printf("ready %ld %ld\n", static_cast<long>(client.right), static_cast<long>(client.bottom));
     std::fflush(stdout);
     waitForLine();
 
+    const int64_t clock = ClockPairCost(std::min(ticks, 200), pause);
     const int64_t wall0 = nanos(CLOCK_MONOTONIC);
     const int64_t cpu = RunTicks(window, ticks, pause);
     const int64_t wall = nanos(CLOCK_MONOTONIC) - wall0;
@@ -117,7 +156,9 @@ int main(int argc, char** argv) {
     std::printf("client %ld %ld\n", static_cast<long>(client.right), static_cast<long>(client.bottom));
     std::printf("caption %d graphtype %d\n", GetCaptionSelect(), GetGraphType());
     std::printf("ticks %d\n", ticks);
-    std::printf("cpu_ns_per_tick %.0f\n", static_cast<double>(cpu) / ticks);
+    // The clock's own part taken off: it is the measurement's, not the tick's.
+    std::printf("cpu_ns_per_tick %.0f\n", static_cast<double>(cpu) / ticks - static_cast<double>(clock));
+    std::printf("clock_pair_ns %ld\n", static_cast<long>(clock));
     std::printf("wall_s %.3f\n", wall / 1e9);
     std::fflush(stdout);
     DestroyWindow(window);
