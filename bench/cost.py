@@ -124,8 +124,8 @@ def ticks_beside_xload(args, size, scale, loop=False):
     """Rounds of in-process ticks, each with xload running at the same size
     on the screen over the same seconds (one run, side by side: this
     machine's speed moves by more than the target's margin from one minute
-    to the next). Every figure of each round, the servers off the gauge's
-    and xload's processors."""
+    to the next). The figures of each round; its servers run off the
+    gauge's and xload's processors."""
     keep_off = [args.cpu, args.xload_cpu] + args.keep_off
     rounds = []
     for _ in range(max(1, args.rounds)):

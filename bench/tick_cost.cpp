@@ -143,7 +143,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     waitForLine();
 
-    const int64_t clock = ClockPairCost(std::min(ticks, 200), pause);
+    // A few pauses suffice: the pair costs the same every time, and at a
+    // tick a second each one is a second of the run.
+    const int64_t clock = ClockPairCost(std::min(ticks, 10), pause);
     const int64_t wall0 = nanos(CLOCK_MONOTONIC);
     const int64_t cpu = RunTicks(window, ticks, pause);
     const int64_t wall = nanos(CLOCK_MONOTONIC) - wall0;
