@@ -28,6 +28,7 @@
 #include "history/sampler.h"
 #include "platform/core/backend.h"
 #include "platform/user.h"
+#include "resources/resource_ids.h"
 #include "settings/settings_store.h"
 #include "shell/shell.h"
 
@@ -35,14 +36,12 @@ namespace {
 
 bool g_loopBetween = false;
 
-// The idle loop's passes, as the program's main loop runs them, less the
-// window's own timer: an untimed tick just before would warm the timed one.
+// The idle loop's passes, as the program's main loop runs them.
 void loopFor(double ms) {
     const int64_t until = nanos(CLOCK_MONOTONIC) + static_cast<int64_t>(ms * 1e6);
     MSG msg;
     while (nanos(CLOCK_MONOTONIC) < until) {
         if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_TIMER) continue;
             TranslateMessage(&msg);
             DispatchMessage(&msg);
         }
@@ -136,6 +135,10 @@ int main(int argc, char** argv) {
     for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
         if (GetWindowWord(w, GWW_HINSTANCE) == instance) window = w;
     settle(1500);
+    // The ticks are this program's: the window's own timer would add a
+    // second, warm tick to a timed one after every pause of a second, or
+    // warm the next one from between the loop's passes.
+    KillTimer(window, SAMPLE_TIMER);
 
     RECT client;
     GetClientRect(window, &client);

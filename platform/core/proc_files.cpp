@@ -122,7 +122,9 @@ bool readProcNumber(const char* relative, uint64_t* value) {
 namespace {
 
 constexpr uint64_t kShareMs = 50;
-constexpr uint64_t kLimitMs = 5000;
+// The thread limits are sysctls an administrator sets: a minute old is
+// fresh enough, and each read is a cold system call taken from a tick.
+constexpr uint64_t kLimitMs = 60000;
 
 // Older than maxAge by the backend's clock, or from a clock set back.
 bool expired(uint64_t readAt, uint64_t now, uint64_t maxAge) { return now < readAt || now - readAt >= maxAge; }

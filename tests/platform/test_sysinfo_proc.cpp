@@ -284,8 +284,8 @@ TEST_F(ProcFigures, MeminfoIsReadAfreshEachTick) {
 }
 
 // The thread limits change only by an administrator's hand; a new one
-// shows within seconds. The thread count itself is read every time.
-TEST_F(ProcFigures, ThreadLimitsAreReadAgainWithinSeconds) {
+// shows within a minute. The thread count itself is read every time.
+TEST_F(ProcFigures, ThreadLimitsAreReadAgainWithinAMinute) {
     ScratchProc proc;
     proc.write("loadavg", "0.00 0.00 0.00 1/100 1\n");
     proc.write("sys/kernel/threads-max", "1000\n");
@@ -294,7 +294,9 @@ TEST_F(ProcFigures, ThreadLimitsAreReadAgainWithinSeconds) {
     proc.write("loadavg", "0.00 0.00 0.00 1/500 1\n");
     EXPECT_EQ(GetFreeSystemResources(GFSR_USERRESOURCES), 50);
     proc.write("sys/kernel/threads-max", "2000\n");
-    plat_test::AdvanceClockMs(5000);
+    plat_test::AdvanceClockMs(59000);
+    EXPECT_EQ(GetFreeSystemResources(GFSR_USERRESOURCES), 50) << "read again before its minute";
+    plat_test::AdvanceClockMs(1000);
     EXPECT_EQ(GetFreeSystemResources(GFSR_USERRESOURCES), 75);
 }
 
