@@ -16,9 +16,8 @@ work; then the same rounds run with the idle loop's passes between the
 ticks, as the gauge runs on an idle processor, where it never sleeps.
 Then callgrind counts the tick's instructions for 100 ticks. Beside it,
 each on its own virtual display, xload -update 1, the real gauge and two
-floors run for the same wall
-time (the gauge and the second floor in three copies each, judged on
-medians), and the X server's CPU time per update that each causes is
+floors run for the same wall time (the gauge and the second floor in
+three copies each, judged on medians), and the X server's CPU time per update that each causes is
 read: once in the first minute after start-up, and once the start-up
 sample (drawn as full load, a line the picture's height) has crossed the
 gauge's picture, as the gauge runs for the rest of a session; the
