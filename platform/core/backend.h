@@ -32,6 +32,12 @@ struct Surface {
     bool changed = false;
     bool changesExact = false;
     PictureChanges changes;
+    // Rows outside [solidTop, solidBottom) all hold index solidIndex, as
+    // the last whole copy of a lazily filled picture left them, so the
+    // next such copy need not read them; any other change forgets it.
+    bool solidKnown = false;
+    uint8_t solidIndex = 0;
+    int solidTop = 0, solidBottom = 0;
 
     // A fresh surface, every pixel fill; indexed when fill is a static colour.
     void resize(int w, int h, uint32_t fill = 0);
@@ -55,6 +61,7 @@ struct Surface {
     void noteChanged() {
         changed = true;
         changesExact = false;
+        solidKnown = false;
     }
 
 private:

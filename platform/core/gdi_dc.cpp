@@ -22,6 +22,31 @@ HDC addDc(Dc&& dc) {
 
 }  // namespace
 
+void fillRowsWith(Surface& s, int top, int bottom, uint32_t pixel) {
+    if (top >= bottom) return;
+    const size_t from = static_cast<size_t>(top) * static_cast<size_t>(s.width);
+    const size_t to = static_cast<size_t>(bottom) * static_cast<size_t>(s.width);
+    const int index = s.indexOf(pixel);
+    if (index >= 0) {
+        uint8_t* indices = s.indices.data();
+        std::fill(indices + from, indices + to, static_cast<uint8_t>(index));
+    } else {
+        uint32_t* words = s.words();
+        std::fill(words + from, words + to, pixel & 0x00FFFFFFu);
+    }
+}
+
+namespace {
+
+// The pending rows set, the fill no longer pending.
+void settle(Object& b) {
+    fillRowsWith(b.bits, 0, b.liveTop, b.pendingPixel);
+    fillRowsWith(b.bits, b.liveBottom, b.bits.height, b.pendingPixel);
+    b.fillPending = false;
+}
+
+}  // namespace
+
 Target targetFilled(const Dc& dc, int64_t left, int64_t top, int64_t right, int64_t bottom) {
     Target t;
     if (dc.window) {
@@ -29,12 +54,12 @@ Target targetFilled(const Dc& dc, int64_t left, int64_t top, int64_t right, int6
         return t;
     }
     if (Object* b = dc.bitmapObject) {
-        if (b->blackPending) {
+        if (b->fillPending) {
             const bool whole = left <= 0 && top <= 0 && right >= b->bits.width && bottom >= b->bits.height;
-            // Black is index 0 of the static colours.
-            if (!whole && b->bits.indexed) std::fill(b->bits.indices.begin(), b->bits.indices.end(), uint8_t{0});
-            if (!whole && !b->bits.indexed) std::fill(b->bits.pixels.begin(), b->bits.pixels.end(), 0u);
-            b->blackPending = false;
+            if (whole)
+                b->fillPending = false;
+            else
+                settle(*b);
         }
         t.surface = &b->bits;
         t.mono = b->mono;
@@ -42,6 +67,26 @@ Target targetFilled(const Dc& dc, int64_t left, int64_t top, int64_t right, int6
     return t;
 }
 
+Target targetRowsSet(const Dc& dc, int64_t top, int64_t bottom) {
+    Object* b = dc.window ? nullptr : dc.bitmapObject;
+    if (!b || !b->fillPending) return targetOf(dc);
+    const int first = static_cast<int>(std::max<int64_t>(top, 0));
+    const int last = static_cast<int>(std::min<int64_t>(bottom, b->bits.height));
+    if (first < last) {
+        if (b->liveTop >= b->liveBottom) {
+            fillRowsWith(b->bits, first, last, b->pendingPixel);
+            b->liveTop = first;
+            b->liveBottom = last;
+        } else {
+            // One band: the rows between it and the new ones are set too.
+            if (first < b->liveTop) fillRowsWith(b->bits, first, b->liveTop, b->pendingPixel);
+            if (last > b->liveBottom) fillRowsWith(b->bits, b->liveBottom, last, b->pendingPixel);
+            b->liveTop = std::min(b->liveTop, first);
+            b->liveBottom = std::max(b->liveBottom, last);
+        }
+    }
+    return Target{&b->bits, b->mono};
+}
 
 }  // namespace gdi
 }  // namespace plat

@@ -267,8 +267,10 @@ BOOL LineTo(HDC dc, int x, int y) {
     d->x = x;
     d->y = y;
     const Object* pen = d->penObject;
-    const Target t = targetOf(*d);
-    if (!pen || pen->hollow || !t.surface) return TRUE;
+    if (!pen || pen->hollow) return TRUE;
+    // Every pixel of the line lies in the rows between its ends.
+    const Target t = targetRows(*d, std::min<int64_t>(y0, y), std::max<int64_t>(y0, y) + 1);
+    if (!t.surface) return TRUE;
 
     const int64_t width = t.surface->width, height = t.surface->height;
     if (x0 >= 0 && x0 < width && y0 >= 0 && y0 < height && x >= 0 && x < width && y >= 0 && y < height) {
@@ -311,6 +313,20 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
             bottom = static_cast<int64_t>(y) + height;
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
+    // A fill of a whole colour bitmap, the painter's first step on every
+    // tick, is left pending: its next steps set only the rows they cross.
+    if (Object* b = d->window ? nullptr : d->bitmapObject) {
+        plat::Surface& bits = b->bits;
+        const uint32_t ink = onTarget(pixel, b->mono);
+        if (bits.indexed && bits.width > 0 && bits.height > 0 && left <= 0 && top <= 0 && right >= bits.width &&
+            bottom >= bits.height && bits.indexOf(ink) >= 0) {
+            b->fillPending = true;
+            b->pendingPixel = ink;
+            b->liveTop = b->liveBottom = 0;
+            bits.noteChanged();
+            return TRUE;
+        }
+    }
     const Target t = targetFilled(*d, left, top, right, bottom);
     if (!t.surface) return FALSE;
     if (fill(*t.surface, left, top, right, bottom, onTarget(pixel, t.mono))) noteDrawn(*d);
@@ -319,18 +335,38 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
 
 namespace {
 
+// A source's fill still pending: its rows outside [liveTop, liveBottom)
+// all hold index value, whatever their storage says.
+struct PendingRows {
+    bool pending = false;
+    uint8_t value = 0;
+    int liveTop = 0, liveBottom = 0;
+};
+
 // Copies rows of indices from one surface onto another with the same
 // colour table, in place. When the copy covers the whole of a target whose
 // last changes the backend has taken, each row is compared with the old
 // one just before it is overwritten, so the backend learns what changed
 // without a pass of its own; a row found the same is left as it is, so a
-// quiet graph's rows are read, not written again.
+// quiet graph's rows are read, not written again. A pending source (whole
+// copies only) gives its pending rows as one value, and the rows the
+// target is known to hold that value in already are not read at all.
 void copyIndices(plat::Surface& to, const plat::Surface& from, int64_t x, int64_t y, int64_t srcX,
-                 int64_t srcY, int64_t cols, int64_t rows) {
+                 int64_t srcY, int64_t cols, int64_t rows, const PendingRows& source = PendingRows()) {
     const bool whole = x == 0 && y == 0 && cols == to.width && rows == to.height;
+    const bool known = source.pending && to.solidKnown && to.solidIndex == source.value;
+    const int knownTop = to.solidTop, knownBottom = to.solidBottom;
+    static std::vector<uint8_t> flat;
+    if (source.pending) flat.assign(static_cast<size_t>(cols), source.value);
     auto copyRows = [&](auto&& differs) {
         for (int64_t r = 0; r < rows; ++r) {
-            const uint8_t* in = &from.indices[static_cast<size_t>((srcY + r) * from.width + srcX)];
+            const uint8_t* in;
+            if (source.pending && (r < source.liveTop || r >= source.liveBottom)) {
+                if (known && (r < knownTop || r >= knownBottom)) continue;   // the same already
+                in = flat.data();
+            } else {
+                in = &from.indices[static_cast<size_t>((srcY + r) * from.width + srcX)];
+            }
             uint8_t* out = &to.indices[static_cast<size_t>((y + r) * to.width + x)];
             if (differs(static_cast<int>(r), in, out)) std::memcpy(out, in, static_cast<size_t>(cols));
         }
@@ -338,13 +374,19 @@ void copyIndices(plat::Surface& to, const plat::Surface& from, int64_t x, int64_
     if (!whole || to.changed) {
         copyRows([](int, const uint8_t*, const uint8_t*) { return true; });
         to.noteChanged();
-        return;
+    } else {
+        plat::PictureChangeFinder finder(to.width, to.height);
+        copyRows([&finder](int r, const uint8_t* in, const uint8_t* out) { return finder.row(r, in, out); });
+        to.changes = finder.result();
+        to.changed = to.changes.areaCount > 0;
+        to.changesExact = true;
     }
-    plat::PictureChangeFinder finder(to.width, to.height);
-    copyRows([&finder](int r, const uint8_t* in, const uint8_t* out) { return finder.row(r, in, out); });
-    to.changes = finder.result();
-    to.changed = to.changes.areaCount > 0;
-    to.changesExact = true;
+    if (source.pending) {
+        to.solidKnown = true;
+        to.solidIndex = source.value;
+        to.solidTop = source.liveTop;
+        to.solidBottom = source.liveBottom;
+    }
 }
 
 // Whether from's indices mean the same colours on to: its table begins
@@ -373,7 +415,9 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
     Dc* d = findDc(dest);
     Dc* s = findDc(src);
     if (!d || !s) return FALSE;
-    const Target to = targetOf(*d), from = targetOf(*s);
+    // The source's pending fill is set only if the copy needs it set.
+    const Target to = targetOf(*d);
+    Target from = peekTarget(*s);
     if (!to.surface || !from.surface) return FALSE;
     if (width <= 0 || height <= 0) return TRUE;
 
@@ -387,14 +431,26 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
 
     const int64_t cols = colLast - colFirst, rows = rowLast - rowFirst;
     plat::Surface& out = *to.surface;
-    const plat::Surface& in = *from.surface;
+    plat::Surface& in = *from.surface;
     const int64_t inX = srcX + colFirst, inY = srcY + rowFirst, outX = x + colFirst, outY = y + rowFirst;
     if (&in != &out && !to.mono && sameColors(out, in)) {
         // The painter's copy to the window: rows of bytes as they are.
-        copyIndices(out, in, outX, outY, inX, inY, cols, rows);
+        PendingRows pending;
+        const Object* b = s->window ? nullptr : s->bitmapObject;
+        const bool whole = inX == 0 && inY == 0 && outX == 0 && outY == 0 && cols == in.width &&
+                           rows == in.height && cols == out.width && rows == out.height;
+        if (b && b->fillPending) {
+            const int index = in.indexOf(b->pendingPixel);
+            if (whole && index >= 0)
+                pending = PendingRows{true, static_cast<uint8_t>(index), b->liveTop, b->liveBottom};
+            else
+                targetOf(*s);   // sets the pending rows
+        }
+        copyIndices(out, in, outX, outY, inX, inY, cols, rows, pending);
         noteDrawn(*d);
         return TRUE;
     }
+    if (&in != &out) targetOf(*s);   // a pending source's rows set (as the target's were above)
     // Otherwise through colours: read the whole block first, as the two
     // may be one surface and overlap.
     std::vector<uint32_t> block(static_cast<size_t>(cols * rows));

@@ -219,7 +219,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
         o.bits.indices.swap(state().spareIndices);
         o.bits.indices.resize(count);
     }
-    o.blackPending = true;
+    o.fillPending = true;   // black, set when first needed
     return addObject(std::move(o));
 }
 

@@ -20,9 +20,15 @@ struct Object {
     uint32_t pixel = 0;         // pen and brush colour, 0x00RRGGBB
     bool mono = false;          // bitmaps: black and white only
     Surface bits;               // bitmaps
-    // A new bitmap is black, but its pixels are set only when first drawn
-    // on, and not at all when that drawing covers them all.
-    bool blackPending = false;
+    // Bitmaps: while fillPending, the rows outside [liveTop, liveBottom)
+    // hold pendingPixel, though their storage is set only when something
+    // needs it. A new bitmap is black that way; a fill of it all, the
+    // painter's first step on every tick, is too, so a tick's trace sets
+    // just the band of rows it crosses, and the copy to the window knows
+    // the rest without reading them.
+    bool fillPending = false;
+    uint32_t pendingPixel = 0;
+    int liveTop = 0, liveBottom = 0;
     int selections = 0;         // contexts holding it (stock objects too)
     HDC owner = 0;              // bitmaps: the memory context holding it
 };
@@ -82,15 +88,33 @@ struct Target {
     bool mono = false;
 };
 // The same for a drawing that sets the pixels of [left, right) x [top,
-// bottom): when that is the whole target, a new bitmap is not blackened
-// first.
+// bottom): when that is the whole target, a bitmap's pending fill is not
+// set first.
 Target targetFilled(const Dc& dc, int64_t left, int64_t top, int64_t right, int64_t bottom);
 inline Target targetOf(const Dc& dc) {
     // A bitmap already drawn on, the common case, without a call.
-    if (!dc.window && dc.bitmapObject && !dc.bitmapObject->blackPending)
+    if (!dc.window && dc.bitmapObject && !dc.bitmapObject->fillPending)
         return Target{&dc.bitmapObject->bits, dc.bitmapObject->mono};
     return targetFilled(dc, 0, 0, 0, 0);
 }
+// The same for a drawing that stays within rows [top, bottom): only those
+// rows of a pending fill are set.
+Target targetRowsSet(const Dc& dc, int64_t top, int64_t bottom);
+inline Target targetRows(const Dc& dc, int64_t top, int64_t bottom) {
+    // Most of a trace's strokes stay within the rows it has reached.
+    const Object* b = dc.window ? nullptr : dc.bitmapObject;
+    if (b && (!b->fillPending || (top >= b->liveTop && bottom <= b->liveBottom)))
+        return Target{&dc.bitmapObject->bits, b->mono};
+    return targetRowsSet(dc, top, bottom);
+}
+// The target's surface as it stands, a pending fill left pending: for a
+// reader that knows what the pending rows hold.
+inline Target peekTarget(const Dc& dc) {
+    if (dc.window || !dc.bitmapObject) return targetFilled(dc, 0, 0, 0, 0);
+    return Target{&dc.bitmapObject->bits, dc.bitmapObject->mono};
+}
+// Sets rows [top, bottom) of the surface to one colour.
+void fillRowsWith(Surface& s, int top, int bottom, uint32_t pixel);
 
 // A colour as it lands on a target: on a monochrome one, white stays
 // white and every other colour is black.

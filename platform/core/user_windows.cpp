@@ -32,10 +32,12 @@ void Surface::resize(int w, int h, uint32_t fill) {
 void Surface::useStaticColors() {
     colors.assign(staticColors(), staticColors() + kStaticColorCount);
     lastIndex_ = -1;
+    solidKnown = false;
     indexed = true;
 }
 
 uint32_t* Surface::words() {
+    solidKnown = false;   // the caller writes words
     if (indexed) {
         pixels.resize(indices.size());
         for (size_t i = 0; i < indices.size(); ++i) pixels[i] = colors[indices[i]];

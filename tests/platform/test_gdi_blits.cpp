@@ -171,11 +171,22 @@ TEST_F(BlitsTest, MoreColoursThanATableHoldsKeepEveryPixel) {
     // Row 1 stays white: the copy must also bring the unchanged row over.
     SetPixel(copy, 5, 1, RGB(0, 0, 255));
     EXPECT_TRUE(BitBlt(copy, 0, 0, w, h, many, 0, 0, SRCCOPY));
+    // The same colours as lines on a fresh fill, whose untouched row is
+    // set only after the picture has turned into words.
+    const HDC lines = Canvas(w, h);
+    for (int x = 0; x < w; ++x) {
+        const HGDIOBJ old = SelectObject(lines, CreatePen(PS_SOLID, 1, colorAt(x)));
+        MoveTo(lines, x, 0);
+        LineTo(lines, x + 1, 0);
+        DeleteObject(SelectObject(lines, old));
+    }
     for (int x = 0; x < w; ++x) {
         SCOPED_TRACE(x);
         EXPECT_EQ(GetPixel(many, x, 0), colorAt(x));
         EXPECT_EQ(GetPixel(copy, x, 0), colorAt(x));
         EXPECT_EQ(GetPixel(copy, x, 1), RGB(255, 255, 255));
+        EXPECT_EQ(GetPixel(lines, x, 0), colorAt(x));
+        EXPECT_EQ(GetPixel(lines, x, 1), RGB(255, 255, 255));
     }
 }
 

@@ -1,5 +1,7 @@
 // Window contexts: drawing onto the client surface, clipped to it, copies
 // to and from memory, and one presentation when the context is released.
+#include <vector>
+
 #include "platform/core/user_state.h"
 #include "platform/user.h"
 #include "tests/platform/test_gdi_fixture.h"
@@ -108,6 +110,100 @@ TEST_F(WindowDcTest, AWholeCopyOverATakenPictureShowsItsSourceRowForRow) {
     DeleteObject(SelectObject(picture, GetStockObject(WHITE_BRUSH)));
     DeleteDC(picture);
     DeleteObject(bitmap);
+}
+
+// The painter's tick: a whole fill, a trace across a band of rows, a
+// whole copy to the window. The rows nobody drew are known without being
+// set or read, so each round checks the window against the same drawing
+// on a picture filled eagerly, and that what the presentation was told
+// holds every pixel that changed, as the trace's band moves, the window
+// is drawn on between copies, and the fill changes colour.
+TEST_F(WindowDcTest, APictureDrawnInABandShowsOnTheWindowAsDrawn) {
+    const int w = 142, h = 48;
+    struct Round {
+        const char* name;
+        int fill;               // palette index of the fill
+        int top, bottom;        // the trace zigzags between these rows
+        bool drawOnWindow;      // a pixel set on the window before the copy
+    };
+    const Round rounds[] = {
+        {"a band low in the picture", 9, 30, 40, false},
+        {"the band moved up", 9, 5, 12, false},
+        {"no trace: every row the fill", 9, h, h, false},
+        {"the window drawn on where the fill was", 9, 20, 25, true},
+        {"another fill colour", 12, 20, 25, false},
+        {"a band of every row", 12, 0, h - 1, false},
+        {"the same again", 12, 0, h - 1, false},
+    };
+    // The trace as the painter draws it, right to left.
+    auto trace = [&](HDC dc, const Round& r) {
+        MoveTo(dc, w - 1, r.top);
+        for (int x = w - 2; x >= 0; --x) LineTo(dc, x, (x % 3 == 0) ? r.bottom : r.top);
+    };
+    auto fillAndTrace = [&](HDC dc, int width, const Round& r) {
+        const HBRUSH brush = CreateSolidBrush(PALETTEINDEX(r.fill));
+        const HPEN pen = CreatePen(PS_SOLID, 1, PALETTEINDEX(0));
+        const HGDIOBJ oldBrush = SelectObject(dc, brush);
+        const HGDIOBJ oldPen = SelectObject(dc, pen);
+        PatBlt(dc, 0, 0, width, h, PATCOPY);
+        trace(dc, r);
+        DeleteObject(SelectObject(dc, oldBrush));
+        DeleteObject(SelectObject(dc, oldPen));
+    };
+    {
+        // The backend takes the fresh surface, so that every copy below is worked out exactly.
+        const HDC window = GetDC(hwnd);
+        PatBlt(window, 0, 0, w, h, WHITENESS);
+        ReleaseDC(hwnd, window);
+        plat_test::PumpMessages();
+    }
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.name);
+        // One column wider, so its fill is not the whole picture and is set at once.
+        const HDC reference = Canvas(w + 1, h);
+        fillAndTrace(reference, w, r);
+
+        if (r.drawOnWindow) {
+            const HDC window = GetDC(hwnd);
+            SetPixel(window, 3, 0, RGB(0, 255, 0));
+            ReleaseDC(hwnd, window);
+            plat_test::PumpMessages();
+        }
+        std::vector<uint32_t> before;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) before.push_back(plat_test::WindowPixel(hwnd, x, y));
+
+        // A new bitmap each round, on the storage the last one left.
+        const HDC window = GetDC(hwnd);
+        const HDC picture = CreateCompatibleDC(window);
+        const HBITMAP bitmap = CreateCompatibleBitmap(window, w, h);
+        const HGDIOBJ oldBitmap = SelectObject(picture, bitmap);
+        fillAndTrace(picture, w, r);
+        EXPECT_TRUE(BitBlt(window, 0, 0, w, h, picture, 0, 0, SRCCOPY));
+        ReleaseDC(hwnd, window);
+        plat_test::PumpMessages();
+
+        const plat_test::Presented shown = plat_test::LastPresented(hwnd);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const uint32_t now = plat_test::WindowPixel(hwnd, x, y);
+                ASSERT_EQ(now, plat::colorToPixel(GetPixel(reference, x, y))) << x << ", " << y;
+                ASSERT_EQ(GetPixel(picture, x, y), GetPixel(reference, x, y)) << x << ", " << y;
+                if (now == before[static_cast<size_t>(y * w + x)]) continue;
+                ASSERT_TRUE(shown.presented && shown.exact);
+                bool inside = false;
+                for (int i = 0; i < shown.changes.areaCount; ++i) {
+                    const plat::PixelRect& a = shown.changes.areas[i];
+                    inside |= x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height;
+                }
+                ASSERT_TRUE(inside) << "a changed pixel the presentation was not told of: " << x << ", " << y;
+            }
+        }
+        SelectObject(picture, oldBitmap);
+        DeleteObject(bitmap);
+        DeleteDC(picture);
+        DeleteDC(reference);
+    }
 }
 
 // Drawing stays off the screen until the context is released, so the
