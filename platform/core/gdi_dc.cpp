@@ -22,20 +22,6 @@ HDC addDc(Dc&& dc) {
 
 }  // namespace
 
-void fillRowsWith(Surface& s, int top, int bottom, uint32_t pixel) {
-    if (top >= bottom) return;
-    const size_t from = static_cast<size_t>(top) * static_cast<size_t>(s.width);
-    const size_t to = static_cast<size_t>(bottom) * static_cast<size_t>(s.width);
-    const int index = s.indexOf(pixel);
-    if (index >= 0) {
-        uint8_t* indices = s.indices.data();
-        std::fill(indices + from, indices + to, static_cast<uint8_t>(index));
-    } else {
-        uint32_t* words = s.words();
-        std::fill(words + from, words + to, pixel & 0x00FFFFFFu);
-    }
-}
-
 namespace {
 
 // The pending rows set, the fill no longer pending.

@@ -70,6 +70,25 @@ void fillRows(Pixel* base, int64_t width, int64_t left, int64_t top, int64_t rig
     for (int64_t y = top; y < bottom; ++y) fillRun(base + y * width + left, base + y * width + right, value);
 }
 
+}  // namespace
+
+namespace plat {
+namespace gdi {
+
+void fillRowsWith(Surface& s, int top, int bottom, uint32_t pixel) {
+    if (top >= bottom) return;
+    const int index = s.indexOf(pixel);
+    if (index >= 0)
+        fillRows(s.indices.data(), s.width, 0, top, s.width, bottom, static_cast<uint8_t>(index));
+    else
+        fillRows(s.words(), s.width, 0, top, s.width, bottom, pixel & 0x00FFFFFFu);
+}
+
+}  // namespace gdi
+}  // namespace plat
+
+namespace {
+
 // Fills the rectangle, clipped, with one pixel value; true if any pixel
 // was set.
 bool fill(plat::Surface& s, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t pixel) {
@@ -357,7 +376,10 @@ void copyIndices(plat::Surface& to, const plat::Surface& from, int64_t x, int64_
     const bool known = source.pending && to.solidKnown && to.solidIndex == source.value;
     const int knownTop = to.solidTop, knownBottom = to.solidBottom;
     static std::vector<uint8_t> flat;
-    if (source.pending) flat.assign(static_cast<size_t>(cols), source.value);
+    if (source.pending) {
+        flat.resize(static_cast<size_t>(cols));
+        fillRun(flat.data(), flat.data() + cols, source.value);
+    }
     auto copyRows = [&](auto&& differs) {
         for (int64_t r = 0; r < rows; ++r) {
             const uint8_t* in;

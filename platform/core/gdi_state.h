@@ -2,6 +2,7 @@
 // one handle space for both, and the surface a context draws on.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -101,11 +102,15 @@ inline Target targetOf(const Dc& dc) {
 // rows of a pending fill are set.
 Target targetRowsSet(const Dc& dc, int64_t top, int64_t bottom);
 inline Target targetRows(const Dc& dc, int64_t top, int64_t bottom) {
-    // Most of a trace's strokes stay within the rows it has reached.
-    const Object* b = dc.window ? nullptr : dc.bitmapObject;
-    if (b && (!b->fillPending || (top >= b->liveTop && bottom <= b->liveBottom)))
-        return Target{&dc.bitmapObject->bits, b->mono};
-    return targetRowsSet(dc, top, bottom);
+    Object* b = dc.window ? nullptr : dc.bitmapObject;
+    if (!b) return targetRowsSet(dc, top, bottom);
+    // Most of a trace's strokes stay within the rows it has reached, or
+    // off the picture (the row below it, where an idle sample lies).
+    if (b->fillPending) {
+        const int64_t first = std::max<int64_t>(top, 0), last = std::min<int64_t>(bottom, b->bits.height);
+        if (first < last && (first < b->liveTop || last > b->liveBottom)) return targetRowsSet(dc, top, bottom);
+    }
+    return Target{&b->bits, b->mono};
 }
 // The target's surface as it stands, a pending fill left pending: for a
 // reader that knows what the pending rows hold.
