@@ -70,25 +70,6 @@ void fillRows(Pixel* base, int64_t width, int64_t left, int64_t top, int64_t rig
     for (int64_t y = top; y < bottom; ++y) fillRun(base + y * width + left, base + y * width + right, value);
 }
 
-}  // namespace
-
-namespace plat {
-namespace gdi {
-
-void fillRowsWith(Surface& s, int top, int bottom, uint32_t pixel) {
-    if (top >= bottom) return;
-    const int index = s.indexOf(pixel);
-    if (index >= 0)
-        fillRows(s.indices.data(), s.width, 0, top, s.width, bottom, static_cast<uint8_t>(index));
-    else
-        fillRows(s.words(), s.width, 0, top, s.width, bottom, pixel & 0x00FFFFFFu);
-}
-
-}  // namespace gdi
-}  // namespace plat
-
-namespace {
-
 // Fills the rectangle, clipped, with one pixel value; true if any pixel
 // was set.
 bool fill(plat::Surface& s, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t pixel) {
@@ -106,6 +87,18 @@ bool fill(plat::Surface& s, int64_t left, int64_t top, int64_t right, int64_t bo
     fillRows(s.words(), s.width, left, top, right, bottom, pixel);
     return true;
 }
+
+}  // namespace
+
+namespace plat {
+namespace gdi {
+
+void fillRowsWith(Surface& s, int top, int bottom, uint32_t pixel) { fill(s, 0, top, s.width, bottom, pixel); }
+
+}  // namespace gdi
+}  // namespace plat
+
+namespace {
 
 // The storage a drawing of one colour writes: the surface's index of the
 // colour, or its words when the colour has no index there.
@@ -439,7 +432,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
     if (!d || !s) return FALSE;
     // The source's pending fill is set only if the copy needs it set.
     const Target to = targetOf(*d);
-    Target from = peekTarget(*s);
+    const Target from = peekTarget(*s);
     if (!to.surface || !from.surface) return FALSE;
     if (width <= 0 || height <= 0) return TRUE;
 
