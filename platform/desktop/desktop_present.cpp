@@ -114,9 +114,31 @@ void ServerPicture::release(XImage* image) {
     XDestroyImage(image);
 }
 
+bool ServerPicture::fillColumns(const Surface& s, const int* columns, int first, int count, int top,
+                                int height, int ringX) {
+    plain_.resize(static_cast<size_t>(count) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        gatherRow(s, columns, first, count, top + y, plain_.data() + static_cast<size_t>(y) * count);
+    const ScreenScale& sc = scale_;
+    const long requests = ringX + count > width_ ? 2 : 1;
+    const long imageBytes = requests * kImageBytes + 4L * sc.toScreen(count) * sc.toScreen(height);
+    if (!fills_.make(plain_.data(), count, height, top, ringX, width_, sc, imageBytes)) return false;
+    for (int c = 0; c < fills_.colourCount(); ++c) {
+        const ColourFills& fill = fills_.colour(c);
+        rects_.clear();
+        for (const FillRect& r : fill.rects)
+            rects_.push_back({static_cast<short>(r.x), static_cast<short>(r.y),
+                              static_cast<unsigned short>(r.width), static_cast<unsigned short>(r.height)});
+        XSetForeground(fl_display, gc_, fill.word);
+        XFillRectangles(fl_display, ring_, gc_, rects_.data(), static_cast<int>(rects_.size()));
+    }
+    return true;
+}
+
 void ServerPicture::putColumns(const Surface& s, const int* columns, int first, int count, int top,
                                int height, int ringX) {
     if (count <= 0 || height <= 0) return;
+    if (fillColumns(s, columns, first, count, top, height, ringX)) return;
     XImage* image = gather(s, columns, first, count, top, height);
     if (!image) return;
     // Ring columns wrap around: at most two requests.

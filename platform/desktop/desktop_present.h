@@ -6,15 +6,18 @@
 // while they are small, else copied from the ring, each in at most two
 // plain (non-overlapping) blocks. What differs comes from the drawing
 // itself (the core compares while it copies), so no copy of the picture
-// is kept or compared here. At a scale above 1 the server's copy and
-// what is sent hold each of the program's pixels as a square of screen
-// pixels; the same areas are sent, only larger.
+// is kept or compared here. New columns go as rectangles of one colour
+// each when that is fewer bytes than their pixels, as it is for the
+// background with a stroke or a bar across it. At a scale above 1 the
+// server's copy and what is sent hold each of the program's pixels as a
+// square of screen pixels; the same areas are sent, only larger.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/core/events.h"
+#include "platform/desktop/desktop_fills.h"
 #include "platform/desktop/desktop_scale.h"
 #include "platform/desktop/desktop_state.h"
 
@@ -57,6 +60,10 @@ private:
     // column ringX on.
     void putColumns(const Surface& s, const int* columns, int first, int count, int top, int height,
                     int ringX);
+    // The same, as rectangles of one colour each, when that sends fewer
+    // bytes than their pixels; false when it would not (nothing sent).
+    bool fillColumns(const Surface& s, const int* columns, int first, int count, int top, int height,
+                     int ringX);
     // The same columns as the server's words in words_, at the scale,
     // wrapped in an image; release() lets it go.
     XImage* gather(const Surface& s, const int* columns, int first, int count, int top, int height);
@@ -78,6 +85,9 @@ private:
     int origin_ = 0;                // the ring's column of the picture's column 0
     std::vector<uint32_t> words_;   // what one request sends
     std::vector<uint32_t> row_;     // one row of it, before the scale
+    std::vector<uint32_t> plain_;   // columns to fill, before the scale
+    FillPlan fills_;
+    std::vector<XRectangle> rects_;
 };
 
 }  // namespace desk
