@@ -23,11 +23,13 @@ bool FillPlan::make(const uint32_t* words, int count, int height, int top, int x
     bytes_ = 0;
     last_.clear();
     const int n = scale.factor();
+    int previous = -2;
     for (int i = 0; i < count; ++i) {
         const int column = wrap > 0 ? (x + i) % wrap : x + i;
         // A run continues the previous column's only where the two lie side
         // by side on the screen.
-        const bool besideLast = i > 0 && column == (wrap > 0 ? (x + i - 1) % wrap : x + i - 1) + 1;
+        const bool besideLast = column == previous + 1;
+        previous = column;
         runs_.clear();
         size_t l = 0;
         for (int y = 0; y < height;) {
