@@ -61,12 +61,15 @@ public:
         probeFrameExtents();
         // Not being able to lower the priority or pin is no reason to stop:
         // the gauge then shows the whole machine's share, less exactly.
-        const std::string problems = enterIdleScheduling();
+        std::string groupWarning;
+        const std::string problems = enterIdleScheduling(&groupWarning);
         if (!problems.empty()) std::fprintf(stderr, "wexa: %s\n", problems.c_str());
+        if (!groupWarning.empty()) std::fprintf(stderr, "wexa: %s\n", groupWarning.c_str());
         return true;
     }
 
     void close() override {
+        leaveIdleScheduling();
         if (!displayGone() && fl_display) XFlush(fl_display);
     }
 

@@ -176,9 +176,13 @@ public:
 void closeOpenPopups();
 
 // ---- Process scheduling (desktop_scheduling.cpp) -------------------------
-// Idle class and the first processor of the start-up affinity mask; what
-// could not be done, "" when all went well.
-std::string enterIdleScheduling();
+// Idle class, the first processor of the start-up affinity mask and a
+// scheduling group that is idle among the others; what could not be done,
+// "" when all went well. *groupWarning: what the gauge will take from other
+// groups when it cannot keep to idle time, and how to start it instead.
+std::string enterIdleScheduling(std::string* groupWarning);
+// Back to the group it came from, and what it changed put back.
+void leaveIdleScheduling();
 
 }  // namespace desk
 }  // namespace plat
