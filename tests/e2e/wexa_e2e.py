@@ -596,7 +596,11 @@ class Gauge:
     """One run of wexa from a fresh folder of its own (its settings file
     lands beside it), pinned to one processor."""
 
-    def __init__(self, session, cpu=None, args=(), settings=None, env=None):
+    def __init__(self, session, cpu=None, args=(), settings=None, env=None, cgroup=None,
+                 new_session=False, user=None):
+        """cgroup: a cgroup folder to start it in, as a desktop starts an
+        app in a scope of its own; new_session: in a session of its own;
+        user: the (uid, gid) to run it as, from root."""
         binary = os.environ.get("WEXA_BINARY")
         if not binary or not os.path.exists(binary):
             raise RuntimeError("WEXA_BINARY must name the built wexa program")
@@ -608,13 +612,17 @@ class Gauge:
         if settings is not None:
             with open(self.settings_path(), "w") as f:
                 f.write(settings)
+        if user is not None:
+            for path in (self.folder, self.binary) + ((self.settings_path(),) if settings else ()):
+                os.chown(path, *user)
         run_env = dict(session.env)
         run_env.update(env or {})
         self.stderr_path = os.path.join(self.folder, "stderr.txt")
         self._stderr = open(self.stderr_path, "wb")
         self.proc = subprocess.Popen(taskset([self.cpu], [self.binary] + list(args)),
                                      env=run_env, cwd=self.folder, stdout=subprocess.DEVNULL,
-                                     stderr=self._stderr)
+                                     stderr=self._stderr, start_new_session=new_session,
+                                     preexec_fn=join_cgroup(cgroup, user))
         self.window = None
 
     def settings_path(self):
@@ -770,12 +778,30 @@ def session_endings(test):
     }
 
 
+def join_cgroup(folder, user=None):
+    """A preexec_fn that moves the child into the cgroup folder and then
+    becomes user (uid, gid), or None when there is neither."""
+    if folder is None and user is None:
+        return None
+
+    def join():
+        if folder is not None:
+            with open(os.path.join(folder, "cgroup.procs"), "w") as f:
+                f.write(str(os.getpid()))
+        if user is not None:
+            os.setgroups([])
+            os.setgid(user[1])
+            os.setuid(user[0])
+    return join
+
+
 class BusyLoop:
     """A shell spinning on one processor, as a user would load it; with
     duties, busy that share of every 20 ms, taking the next share each
-    second, round and round."""
+    second, round and round. cgroup: a cgroup folder to start it in;
+    new_session False: in the caller's session (and so its autogroup)."""
 
-    def __init__(self, cpu, duties=None):
+    def __init__(self, cpu, duties=None, cgroup=None, new_session=True):
         if duties is None:
             command = ["sh", "-c", "while :; do :; done"]
         else:
@@ -787,7 +813,9 @@ class BusyLoop:
                        "    duty = duties[int(t) %% len(duties)]\n"
                        "    while time.monotonic() - t < 0.02 * duty: pass\n"
                        "    time.sleep(0.02 * (1 - duty))\n" % (list(duties),)]
-        self.proc = subprocess.Popen(taskset([cpu], command), start_new_session=True)
+        self.new_session = new_session
+        self.proc = subprocess.Popen(taskset([cpu], command), start_new_session=new_session,
+                                     preexec_fn=join_cgroup(cgroup))
 
     def __enter__(self):
         return self
@@ -797,7 +825,10 @@ class BusyLoop:
 
     def stop(self):
         if self.proc.poll() is None:
-            os.killpg(self.proc.pid, signal.SIGKILL)
+            if self.new_session:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            else:
+                self.proc.kill()
             self.proc.wait()
 
 
