@@ -135,35 +135,58 @@ bool holdsOnly(const std::string& procs, int pid) {
 
 std::string errorText(int error) { return std::strerror(error); }
 
+// A group that holds the process alone is made idle among its siblings:
+// what a desktop's per-app scope with an idle weight gives.
+bool idleOwnGroup(const SchedulingFiles& files, const CpuGroup& g, int pid, IdleGroupChoice& c,
+                  std::string& failure) {
+    if (!g.found || g.isRoot() || g.dir != g.own) return false;
+    std::string procs, was;
+    if (files.read(g.dir + "/cgroup.procs", &procs) != 0 || !holdsOnly(procs, pid)) return false;
+    files.read(g.dir + "/cpu.idle", &was);
+    was = trimmed(was);
+    if (was == "1") {
+        c.how = "its own group " + g.path + ", idle";
+        return true;
+    }
+    const int error = files.write(g.dir + "/cpu.idle", "1");
+    if (error == 0) {
+        c.how = "its own group " + g.path + ", made idle";
+        c.idledGroup = g.dir;
+        c.idledWas = was.empty() ? "0" : was;
+        return true;
+    }
+    failure = "cannot make its group " + g.path + " idle (" + errorText(error) + ")";
+    return false;
+}
+
 }  // namespace
 
 IdleGroupChoice keepToIdleTime(const SchedulingFiles& files, const SchedulingFacts& facts) {
     IdleGroupChoice c;
-    const CpuGroup g = findCpuGroup(files);
+    CpuGroup g = findCpuGroup(files);
     const std::string cpu = std::to_string(facts.cpu);
     const std::string advice = "; start it as \"systemd-run --user --scope -p CPUWeight=idle " +
                                facts.programName + "\" to take nothing";
     std::string failure;
+    if (idleOwnGroup(files, g, facts.pid, c, failure)) return c;
 
-    // A group of its own: idle among its siblings, which is what a desktop's
-    // per-app scope with an idle weight gives.
-    if (g.found && !g.isRoot() && g.dir == g.own) {
-        std::string procs, was;
-        if (files.read(g.dir + "/cgroup.procs", &procs) == 0 && holdsOnly(procs, facts.pid)) {
-            files.read(g.dir + "/cpu.idle", &was);
-            was = trimmed(was);
-            if (was == "1") {
-                c.how = "its own group " + g.path + ", idle";
+    // A unified tree is the service manager's: it makes the scope, with the
+    // controller on along its path, and moves the process into it when the
+    // scope's job runs.
+    if (g.found && g.v2 && facts.startIdleScope) {
+        const std::string unit = "app-" + facts.programName + "-" + std::to_string(facts.pid) + ".scope";
+        if (facts.startIdleScope(unit) == 0) {
+            CpuGroup moved = g;
+            for (int tries = 0; tries < 50 && moved.own == g.own; ++tries) {
+                if (facts.pause) facts.pause();
+                moved = findCpuGroup(files);
+            }
+            std::string ignored;
+            if (moved.own != g.own && idleOwnGroup(files, moved, facts.pid, c, ignored)) {
+                c.how += ", from the service manager";
                 return c;
             }
-            const int error = files.write(g.dir + "/cpu.idle", "1");
-            if (error == 0) {
-                c.how = "its own group " + g.path + ", made idle";
-                c.idledGroup = g.dir;
-                c.idledWas = was.empty() ? "0" : was;
-                return c;
-            }
-            failure = "cannot make its group " + g.path + " idle (" + errorText(error) + ")";
+            g = moved;
         }
     }
 

@@ -28,6 +28,10 @@ struct SchedulingFacts {
     std::string programName;        // for the advice on how to start it
     std::string groupName;          // a top-level group of its own, if made
     std::function<int()> startSession;  // setsid(): 0 or errno
+    // Asks the session's service manager for an idle scope of this name
+    // holding the process: 0 or errno (none there, refused).
+    std::function<int(const std::string& unit)> startIdleScope;
+    std::function<void()> pause;        // a short wait while the manager moves it
 };
 
 // How it ended up, and what to undo at exit.

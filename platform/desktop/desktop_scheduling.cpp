@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <cstring>
 
 #include "platform/core/idle_group.h"
+#include "platform/desktop/desktop_service_manager.h"
 #include "platform/desktop/desktop_state.h"
 
 namespace plat {
@@ -110,6 +112,14 @@ std::string enterIdleScheduling(std::string* groupWarning) {
     facts.programName = "wexa";
     facts.groupName = "wexa-idle";
     facts.startSession = [] { return setsid() < 0 ? errno : 0; };
+    facts.startIdleScope = [](const std::string& unit) {
+        std::string error;
+        return startIdleScope(static_cast<int>(getpid()), unit, &error);
+    };
+    facts.pause = [] {
+        const timespec step{0, 20 * 1000 * 1000};
+        nanosleep(&step, nullptr);
+    };
     chosenGroup = keepToIdleTime(systemFiles(), facts);
     if (groupWarning) *groupWarning = chosenGroup.warning;
     if (std::getenv("WEXA_PASS_REPORT"))

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <set>
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr int kPid = 100;
+const std::string kUser = "/sys/fs/cgroup/user.slice/user-1000.slice/user@1000.service";
 
 // Directories and their control files; a write to cgroup.procs moves the
 // process, as the kernel does. Only writes that took are recorded.
@@ -27,6 +29,27 @@ struct FakeTree {
     bool mayMakeDirs = false;
     std::vector<std::string> writes;
     int sessionsStarted = 0;
+    std::vector<std::string> scopesAsked;
+
+    // A service manager that makes the scope in app.slice and moves the
+    // process there; idle says whether it sets the scope's cpu.idle.
+    void answerScopes(bool idle, int refuse = 0) {
+        manager = [this, idle, refuse](const std::string& unit) {
+            scopesAsked.push_back(unit);
+            if (refuse) return refuse;
+            const std::string dir = kUser + "/app.slice/" + unit;
+            group(dir, "");
+            managerMade.insert(dir);
+            files[dir + "/cpu.idle"] = idle ? "1\n" : "0\n";
+            files["/proc/self/cgroup"] =
+                "0::/user.slice/user-1000.slice/user@1000.service/app.slice/" + unit + "\n";
+            api().write(dir + "/cgroup.procs", std::to_string(kPid));
+            writes.pop_back();   // the manager's, not the process's
+            return 0;
+        };
+    }
+    std::function<int(const std::string&)> manager;
+    std::set<std::string> managerMade;
 
     void group(const std::string& dir, const std::string& procs, bool cpuFiles = true) {
         dirs.insert(dir);
@@ -107,8 +130,6 @@ void version1(FakeTree& t, const std::string& path) {
     t.files["/sys/fs/cgroup/unified/cgroup.controllers"] = "\n";
 }
 
-const std::string kUser = "/sys/fs/cgroup/user.slice/user-1000.slice/user@1000.service";
-
 // systemd's: one tree, the cpu controller handed down to the user's manager.
 void version2(FakeTree& t, const std::string& path) {
     t.files["/proc/self/mountinfo"] =
@@ -152,6 +173,7 @@ const Case kCases[] = {
          version1(t, "/terminal");
          t.group("/sys/fs/cgroup/cpu,cpuacct/terminal", "200\n100\n300\n");
          t.mayMakeDirs = true;
+         t.answerScopes(true);   // not asked: a version-1 tree is not the manager's to give
      },
      {"/sys/fs/cgroup/cpu,cpuacct/wexa-idle/cpu.idle=1",
       "/sys/fs/cgroup/cpu,cpuacct/wexa-idle/cgroup.procs=100"},
@@ -263,6 +285,31 @@ const Case kCases[] = {
      },
      {"/sys/fs/cgroup/wexa-idle/cpu.idle=1", "/sys/fs/cgroup/wexa-idle/cgroup.procs=100"},
      "a group of its own at the top, /wexa-idle, idle", ""},
+    {"v2: a terminal's scope, a user: the service manager's idle scope",
+     [](FakeTree& t, plat::SchedulingFacts&) {
+         version2(t, "/user.slice/user-1000.slice/user@1000.service/app.slice/vte-spawn-1.scope");
+         t.group(kUser + "/app.slice/vte-spawn-1.scope", "200\n100\n");
+         t.answerScopes(true);
+     },
+     {}, "its own group /user.slice/user-1000.slice/user@1000.service/app.slice/app-wexa-100.scope, "
+         "idle, from the service manager", ""},
+    {"v2: a manager that leaves the new scope's weight: made idle by the process",
+     [](FakeTree& t, plat::SchedulingFacts&) {
+         version2(t, "/user.slice/user-1000.slice/user@1000.service/app.slice/vte-spawn-1.scope");
+         t.group(kUser + "/app.slice/vte-spawn-1.scope", "200\n100\n");
+         t.answerScopes(false);
+     },
+     {kUser + "/app.slice/app-wexa-100.scope/cpu.idle=1"},
+     "its own group /user.slice/user-1000.slice/user@1000.service/app.slice/app-wexa-100.scope, "
+     "made idle, from the service manager", ""},
+    {"v2: no service manager answers: says what it takes",
+     [](FakeTree& t, plat::SchedulingFacts&) {
+         version2(t, "/user.slice/user-1000.slice/user@1000.service/app.slice/vte-spawn-1.scope");
+         t.group(kUser + "/app.slice/vte-spawn-1.scope", "200\n100\n");
+         t.answerScopes(true, ECONNREFUSED);
+     },
+     {}, "the group /user.slice/user-1000.slice/user@1000.service/app.slice/vte-spawn-1.scope, shared",
+     "with other processes, so a busy task in another group loses up to half of processor 3"},
     {"v2: a top-level group without the controller is removed again",
      [](FakeTree& t, plat::SchedulingFacts&) {
          version2(t, "/");
@@ -290,6 +337,7 @@ TEST_P(IdleGroupChoiceTest, WritesOnlyWhatKeepsItToIdleTime) {
         return 0;
     };
     c.setUp(tree, facts);
+    if (tree.manager) facts.startIdleScope = tree.manager;
     const std::set<std::string> dirsBefore = tree.dirs;
 
     const plat::IdleGroupChoice choice = plat::keepToIdleTime(tree.api(), facts);
@@ -302,10 +350,20 @@ TEST_P(IdleGroupChoiceTest, WritesOnlyWhatKeepsItToIdleTime) {
         EXPECT_EQ(choice.warning, "");
     // A session of its own only where no terminal is lost and it had none.
     EXPECT_EQ(tree.sessionsStarted, facts.canStartSession && !facts.sessionLeader ? 1 : 0);
+    // The manager is asked only in a unified tree, for a group shared.
+    const bool unified = tree.files["/proc/self/mountinfo"].find("cgroup2 cgroup2 rw,nsdelegate") !=
+                         std::string::npos;
+    const bool asked = tree.manager && unified &&
+                       (std::string(c.how).find("service manager") != std::string::npos ||
+                        std::string(c.how).find(", shared") != std::string::npos);
+    EXPECT_EQ(tree.scopesAsked.size(), asked ? 1u : 0u);
+    if (asked) {
+        EXPECT_EQ(tree.scopesAsked[0], "app-wexa-100.scope");
+    }
     // Only a group it joined stays made.
     std::set<std::string> made;
     for (const std::string& d : tree.dirs)
-        if (!dirsBefore.count(d)) made.insert(d);
+        if (!dirsBefore.count(d) && !tree.managerMade.count(d)) made.insert(d);
     EXPECT_EQ(made.empty(), choice.madeGroup.empty() || dirsBefore.count(choice.madeGroup));
 }
 
