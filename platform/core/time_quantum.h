@@ -66,6 +66,17 @@ struct GivenTime {
 // back from a call, after the clock was read.
 constexpr uint64_t kSlowReadNs = 5 * kStopNs;
 
+// The processor's spin-wait hint between two readings of the clock: on a
+// core shared with a sibling hardware thread, it hands the sibling the issue
+// slots a bare loop would take.
+inline void spinWaitHint() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
 // Spins (never sleeps, never blocks) until the time given reaches the next
 // boundary, and returns the time given then. monoNs reads the monotonic
 // clock and cpuNs the thread's processor-time clock, in nanoseconds. The
@@ -117,6 +128,7 @@ uint64_t spinToQuantumEnd(Mono&& monoNs, Cpu&& cpuNs, GivenTime& t, uint64_t qua
             t.endNs = end;
             return given;
         }
+        spinWaitHint();
     }
 }
 
