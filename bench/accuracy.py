@@ -147,12 +147,13 @@ class BareCounter:
         return sum(loads) / len(loads)
 
 
-def run_level(args, cpu, session, gauge, recorder, bare, level):
+def run_level(args, cpu, session, gauge, recorder, bare, level, where=None):
     """One level: the generator runs while the bare counter and then the
     gauge are read; returns the gauge's mean load, the reference, the
     generator's own share, the bare counter's load and the samples."""
     gen = subprocess.Popen(wexa_e2e.taskset([cpu], [args.loadgen, "duty", str(level),
-                                                    str(args.seconds + args.bare_seconds + 10)]))
+                                                    str(args.seconds + args.bare_seconds + 10)]),
+                           **(where.load_options() if where else {}))
     try:
         time.sleep(0.5)
         gauge.proc.send_signal(signal.SIGSTOP)
@@ -273,10 +274,11 @@ def staircase(args, cpu, levels, dialogs=False):
     figures = []
     settings = benchlib.settings_text(width=255, height=227, graph_type=1)
     bare = BareCounter(args, cpu)
-    with wexa_e2e.XSession(keep_off=cpu) as session:
+    with wexa_e2e.XSession(keep_off=cpu) as session, \
+            benchlib.Arrangement(args.arrangement) as where:
         # The pass reports show where the missed quanta went; the loop is the same.
         with wexa_e2e.Gauge(session, cpu=cpu, settings=settings,
-                            env={"WEXA_PASS_REPORT": "1"}) as gauge:
+                            env={"WEXA_PASS_REPORT": "1"}, **where.gauge_options()) as gauge:
             gauge.main_window()
             if dialogs:
                 # Off the gauge, which is read from the screen.
@@ -291,7 +293,7 @@ def staircase(args, cpu, levels, dialogs=False):
             for level in levels:
                 for attempt in range(args.retries + 1):
                     mark = len(recorder.samples)
-                    f = run_level(args, cpu, session, gauge, recorder, bare, level)
+                    f = run_level(args, cpu, session, gauge, recorder, bare, level, where)
                     # Others' time beyond the generator's: a disturbed level.
                     f["disturbed"] = f["reference"] - f["generator"] > 2.0
                     if not f["disturbed"] or attempt == args.retries:
@@ -340,6 +342,8 @@ def main():
     parser.add_argument("--bare-seconds", type=int, default=5,
                         help="the bare counter's seconds per level")
     parser.add_argument("--levels", default="0,25,50,75,100")
+    parser.add_argument("--arrangement", default="one-session", choices=benchlib.ARRANGEMENTS,
+                        help="where the gauge and the staircase's load are started")
     parser.add_argument("--no-dialogs", dest="dialogs", action="store_false",
                         help="leave out the staircase with the three dialogs open")
     parser.add_argument("--series", help="write the first processor's per-second figures here "

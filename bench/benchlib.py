@@ -356,3 +356,84 @@ class OthersShare:
         ticks = process_ticks(self.pid)
         d_total = max(1, total - self.first[1])
         return 100.0 * (busy - self.first[0] - (ticks - self.first[2])) / d_total
+
+
+# ---- Where the gauge and the load are started ---------------------------------
+
+ARRANGEMENTS = ("one-session", "sessions", "cgroups", "shared")
+
+
+class Arrangement:
+    """Where the gauge and a load are started, as users start them: from one
+    session; a session each; a cpu cgroup each, the gauge's holding only it
+    (as a desktop starts an app); or one cgroup holding the gauge, the load
+    and a shell that waits (a terminal's scope). The kernel shares a
+    processor between groups by weight, so each is a case of its own. The
+    groups are made at the top of the cpu tree (root only) and removed on
+    close, whatever happened."""
+
+    def __init__(self, name):
+        if name not in ARRANGEMENTS:
+            raise ValueError("arrangement %r: one of %s" % (name, ", ".join(ARRANGEMENTS)))
+        self.name = name
+        self.groups, self.extras = [], []
+        self.gauge_group = self.load_group = None
+        if name in ("cgroups", "shared"):
+            top = cpu_tree()
+            if top is None or os.geteuid() != 0:
+                raise RuntimeError("the %s arrangement needs root and a cpu controller" % name)
+            self.gauge_group = self._group(top, "gauge" if name == "cgroups" else "shared")
+            self.load_group = self._group(top, "load") if name == "cgroups" else self.gauge_group
+        if name == "shared":
+            self.extras.append(subprocess.Popen(["sleep", "infinity"],
+                                                preexec_fn=wexa_e2e.join_cgroup(self.gauge_group)))
+
+    def _group(self, top, what):
+        folder = os.path.join(top, "wexa-bench-%d-%s" % (os.getpid(), what))
+        os.mkdir(folder)
+        self.groups.append(folder)
+        return folder
+
+    def gauge_options(self):
+        """Keywords for wexa_e2e.Gauge."""
+        return {"cgroup": self.gauge_group, "new_session": self.name == "sessions"}
+
+    def load_options(self):
+        """Keywords for subprocess.Popen or run of a load."""
+        return {"start_new_session": self.name == "sessions",
+                "preexec_fn": wexa_e2e.join_cgroup(self.load_group)}
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        for proc in self.extras:
+            proc.kill()
+            proc.wait()
+        for folder in reversed(self.groups):
+            deadline = time.monotonic() + 10
+            while os.path.isdir(folder):
+                try:
+                    os.rmdir(folder)
+                except OSError:   # a process in it is still ending
+                    if time.monotonic() > deadline:
+                        raise
+                    time.sleep(0.1)
+
+
+def cpu_tree():
+    """The folder at the top of the cpu controller's cgroup tree, or None."""
+    with open("/proc/self/mountinfo") as f:
+        mounts = [line.split(" - ") for line in f if " - " in line]
+    for left, right in mounts:
+        if right.split()[0] == "cgroup" and "cpu" in right.split()[2].split(","):
+            return left.split()[4]
+    for left, right in mounts:
+        if right.split()[0] == "cgroup2":
+            with open(os.path.join(left.split()[4], "cgroup.subtree_control")) as f:
+                if "cpu" in f.read().split():
+                    return left.split()[4]
+    return None

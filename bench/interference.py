@@ -17,10 +17,11 @@ from benchlib import wexa_e2e
 TARGET = 1.0   # per cent of median slowdown
 
 
-def job(args):
+def job(args, where):
     """Wall seconds of one run of the fixed job."""
     out = subprocess.run(wexa_e2e.taskset([args.cpu], [args.loadgen, "work", str(args.rounds)]),
-                         check=True, capture_output=True, text=True).stdout.split()
+                         check=True, capture_output=True, text=True,
+                         **where.load_options()).stdout.split()
     return float(out[0])
 
 
@@ -32,20 +33,23 @@ def main():
     parser.add_argument("--pairs", type=int, default=5)
     parser.add_argument("--rounds", type=int, default=1500,
                         help="size of the job (a few seconds)")
+    parser.add_argument("--arrangement", default="one-session", choices=benchlib.ARRANGEMENTS,
+                        help="where the gauge and the job are started")
     args = parser.parse_args()
     os.environ["WEXA_BINARY"] = os.path.abspath(args.wexa)
 
     print("machine     %s" % benchlib.machine())
     print("processor   %d (busy %.1f %% before the run)" % (args.cpu, benchlib.busy_share(args.cpu)))
+    print("arrangement %s" % args.arrangement)
     rows, slowdowns = [], []
-    with wexa_e2e.XSession(keep_off=args.cpu) as session:
-        job(args)   # warms the caches and the processor's clock
+    with wexa_e2e.XSession(keep_off=args.cpu) as session, benchlib.Arrangement(args.arrangement) as where:
+        job(args, where)   # warms the caches and the processor's clock
         for pair in range(1, args.pairs + 1):
-            alone = job(args)
-            with wexa_e2e.Gauge(session, cpu=args.cpu) as gauge:
+            alone = job(args, where)
+            with wexa_e2e.Gauge(session, cpu=args.cpu, **where.gauge_options()) as gauge:
                 gauge.main_window()
                 time.sleep(2)   # past start-up: the gauge only loops and ticks
-                beside = job(args)
+                beside = job(args, where)
                 alive = gauge.proc.poll() is None
             if not alive:
                 raise RuntimeError("the gauge ended during the job")
