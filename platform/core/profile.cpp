@@ -53,7 +53,8 @@ bool sameName(std::string_view a, std::string_view b) { return sameNameIgnoringC
 
 // Filler: blank lines and comments; Other: a line the reader cannot use.
 enum class LineKind { Filler, Other, Header, BrokenHeader, Entry };
-// Missing only for a last line without one; it gets the document's style.
+// Missing: a last line without one, or a line we add; either gets the
+// document's style.
 enum class Ending : unsigned char { Missing, Lf, CrLf };
 
 struct Line {
