@@ -19,6 +19,14 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue
 // disk; FALSE when they cannot be written, with errno saying why.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* fileName);
+// Reads of fileName from BeginProfileReads() to EndProfileReads() share one
+// reading of the file, taken here, with the writes owed seen on top, as a
+// load of many keys wants; after a flush of the file the next read takes a
+// new one. FALSE, with errno saying why, when the file is there but cannot
+// be read (a mode 000 file, a folder, a FIFO, a device): its reads give
+// their defaults.
+BOOL BeginProfileReads(const char* fileName);
+void EndProfileReads(const char* fileName);
 
 // Free global memory in bytes: MemAvailable + SwapFree. 64 bits wide, since
 // today's figures do not fit the original 32.

@@ -138,6 +138,8 @@ enum class FlushStep {
     BeforeRename,   // complete and synced; the old file still in place
 };
 void SetFlushHook(std::function<bool(FlushStep)> hook);
+// Called with the path each time a profile file's bytes are read from disk.
+void SetProfileReadHook(std::function<void(const std::string&)> hook);
 
 // ---- Dialog controls -----------------------------------------------------
 // The user's actions on a dialog's controls, as the backend reports them.

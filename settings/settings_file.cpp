@@ -4,7 +4,6 @@
 // configuration folder. What cannot be read or saved is said on stderr.
 #include "settings/settings_file.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,15 +97,10 @@ const char* BuildIniPath(const char* moduleName) {
 }
 
 // A file that is there but cannot be read leaves the defaults in use (and
-// the save will not replace it): said once, at start-up.
-static void SayIfUnreadable() {
-    const int fd = open(IniPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    int error = fd < 0 ? errno : 0;
-    struct stat info;
-    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) error = EISDIR;
-    if (fd >= 0) close(fd);
-    // A path with no file on it (or no folder) is the first run's.
-    if (error != 0 && error != ENOENT && error != ENOTDIR)
+// the save will not replace it): said once, at start-up. A path with no
+// file on it (or no folder) is the first run's.
+static void SayIfUnreadable(int error) {
+    if (error != ENOENT && error != ENOTDIR)
         fprintf(stderr, "wexa: settings not read from %s: %s\n", IniPath, strerror(error));
 }
 
@@ -116,7 +110,8 @@ static int16_t ReadSetting(const char* section, const char* key, int16_t default
 
 void LoadSettings(PositionRecord* position) {
     BuildIniPath("WEXA.EXE");
-    SayIfUnreadable();
+    // One reading of the file serves every key: a big file is read once.
+    if (!BeginProfileReads(IniPath)) SayIfUnreadable(errno);
     SetSampleSize(ReadSetting(SECTION_CONTROLS, "SampleSize", 60));
 
     // Out of 1..65 the 16-bit millisecond period would wrap or be zero.
@@ -136,6 +131,7 @@ void LoadSettings(PositionRecord* position) {
     position->Height = ReadSetting(SECTION_POSITION, "Height", 75);
     position->Width = ReadSetting(SECTION_POSITION, "Width", 150);
     position->StayOnTop = ReadSetting(SECTION_CONTROLS, "StayOnTop", 0);
+    EndProfileReads(IniPath);
 }
 
 static void WriteSetting(const char* section, const char* key, int16_t value) {

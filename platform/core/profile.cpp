@@ -1,9 +1,10 @@
 // Private profile (INI) files. Reads go to the disk each time, seen through
-// the writes still owed; writes wait in memory until the null flush (or the
-// process's exit) and then replace the file whole, through a temporary file
-// and a rename, so a crash leaves the old file or the new one. The first
-// use of a file in a run removes the temporary files that crashed saves
-// left beside it.
+// the writes still owed, but between BeginProfileReads() and
+// EndProfileReads() they share one reading of the file; writes wait in
+// memory until the null flush (or the process's exit) and then replace the
+// file whole, through a temporary file and a rename, so a crash leaves the
+// old file or the new one. The first use of a file in a run removes the
+// temporary files that crashed saves left beside it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,10 +15,13 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/internal.h"
@@ -38,114 +42,202 @@ std::string trim(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-bool sameName(const std::string& a, const std::string& b) { return sameNameIgnoringCase(a, b); }
+bool sameName(std::string_view a, std::string_view b) { return sameNameIgnoringCase(a, b); }
 
 // ---- The file as lines ------------------------------------------------------
+//
+// A Document keeps the file's bytes and, for each line, where its text lies
+// in them, so a large file costs a few words a line, not strings of its own.
+// Blank lines and comments that stand together are one Line: nothing reads
+// them, and a file of a million blank lines is then a single Line.
 
-enum class LineKind { Other, Header, BrokenHeader, Entry };
+// Filler: blank lines and comments; Other: a line the reader cannot use.
+enum class LineKind { Filler, Other, Header, BrokenHeader, Entry };
+// Missing: a last line without one, or a line we add; either gets the
+// document's style.
+enum class Ending : unsigned char { Missing, Lf, CrLf };
 
 struct Line {
-    std::string text;   // without its line end
-    LineKind kind = LineKind::Other;
-    std::string name;   // section name of a header, key of an entry
-    std::string value;  // value of an entry
+    size_t begin = 0, end = 0;           // the text in Document::text, without its ending
+    size_t nameBegin = 0, nameEnd = 0;   // a header's section name, an entry's key
+    LineKind kind = LineKind::Filler;
+    Ending ending = Ending::Missing;
 };
-
-Line classify(std::string text) {
-    Line line;
-    line.text = std::move(text);
-    const std::string body = trim(line.text);
-    if (body.empty() || body[0] == ';') return line;
-    if (body[0] == '[') {
-        const size_t close = body.find(']');
-        if (close == std::string::npos) {
-            // Keys under "[name" without "]" belong to no section we can name.
-            line.kind = LineKind::BrokenHeader;
-        } else {
-            line.kind = LineKind::Header;
-            line.name = trim(body.substr(1, close - 1));
-        }
-        return line;
-    }
-    const size_t equals = body.find('=');
-    if (equals == std::string::npos) return line;
-    std::string key = trim(body.substr(0, equals));
-    if (key.empty()) return line;
-    line.kind = LineKind::Entry;
-    line.name = std::move(key);
-    line.value = trim(body.substr(equals + 1));
-    return line;
-}
 
 struct Document {
     bool bom = false;
-    std::string eol = "\n";
+    Ending style = Ending::Lf;   // of the lines we add: the first line end's
+    std::string text;            // the file's bytes, then the lines the writes made
     std::vector<Line> lines;
 };
 
 const char kBom[] = "\xEF\xBB\xBF";
 
-Document parse(const std::string& bytes) {
+std::string_view textOf(const Document& doc, const Line& line) {
+    return std::string_view(doc.text).substr(line.begin, line.end - line.begin);
+}
+
+std::string_view nameOf(const Document& doc, const Line& line) {
+    return std::string_view(doc.text).substr(line.nameBegin, line.nameEnd - line.nameBegin);
+}
+
+// Narrows [begin, end) of the document's text to what lies between blanks.
+void trimRange(const std::string& text, size_t* begin, size_t* end) {
+    while (*begin < *end && isBlank(text[*begin])) ++*begin;
+    while (*end > *begin && isBlank(text[*end - 1])) --*end;
+}
+
+// What the text at [begin, end) of doc.text is.
+Line classify(const Document& doc, size_t begin, size_t end, Ending ending) {
+    Line line;
+    line.begin = begin;
+    line.end = end;
+    line.ending = ending;
+    const std::string& text = doc.text;
+    size_t bodyBegin = begin, bodyEnd = end;
+    trimRange(text, &bodyBegin, &bodyEnd);
+    if (bodyBegin == bodyEnd || text[bodyBegin] == ';') return line;
+    const char* body = text.data() + bodyBegin;
+    const size_t bodySize = bodyEnd - bodyBegin;
+    if (body[0] == '[') {
+        const void* close = std::memchr(body, ']', bodySize);
+        if (!close) {
+            // Keys under "[name" without "]" belong to no section we can name.
+            line.kind = LineKind::BrokenHeader;
+        } else {
+            line.kind = LineKind::Header;
+            line.nameBegin = bodyBegin + 1;
+            line.nameEnd = static_cast<size_t>(static_cast<const char*>(close) - text.data());
+            trimRange(text, &line.nameBegin, &line.nameEnd);
+        }
+        return line;
+    }
+    line.kind = LineKind::Other;
+    const void* equals = std::memchr(body, '=', bodySize);
+    if (!equals) return line;
+    size_t keyEnd = static_cast<size_t>(static_cast<const char*>(equals) - text.data());
+    size_t keyBegin = bodyBegin;
+    trimRange(text, &keyBegin, &keyEnd);
+    if (keyBegin == keyEnd) return line;
+    line.kind = LineKind::Entry;
+    line.nameBegin = keyBegin;
+    line.nameEnd = keyEnd;
+    return line;
+}
+
+// An entry's value, between the first '=' and the end, without blanks.
+std::string valueOf(const Document& doc, const Line& entry) {
+    size_t begin = doc.text.find('=', entry.nameEnd) + 1, end = entry.end;
+    trimRange(doc.text, &begin, &end);
+    return doc.text.substr(begin, end - begin);
+}
+
+// A line of our own, kept at the end of the document's text.
+Line addedLine(Document& doc, const std::string& text, Ending ending) {
+    const size_t begin = doc.text.size();
+    doc.text += text;
+    return classify(doc, begin, doc.text.size(), ending);
+}
+
+Document parse(std::string bytes) {
     Document doc;
+    doc.text = std::move(bytes);
+    const std::string& text = doc.text;
     size_t pos = 0;
-    if (bytes.compare(0, 3, kBom) == 0) {
+    if (text.compare(0, 3, kBom) == 0) {
         doc.bom = true;
         pos = 3;
     }
-    bool eolDecided = false;
-    while (pos < bytes.size()) {
-        size_t end = bytes.find('\n', pos);
-        const bool terminated = end != std::string::npos;
-        if (!terminated) end = bytes.size();
-        size_t textEnd = end;
-        const bool crlf = terminated && textEnd > pos && bytes[textEnd - 1] == '\r';
-        if (crlf) --textEnd;
-        // The first line end sets the style of the lines we write.
-        if (terminated && !eolDecided) {
-            doc.eol = crlf ? "\r\n" : "\n";
-            eolDecided = true;
+    bool styleDecided = false;
+    while (pos < text.size()) {
+        if (text[pos] == '\n' && !doc.lines.empty() && doc.lines.back().kind == LineKind::Filler) {
+            // Empty lines after a run of them, the whole stretch at once.
+            size_t next = pos;
+            while (next < text.size() && text[next] == '\n') ++next;
+            doc.lines.back().end = next - 1;
+            doc.lines.back().ending = Ending::Lf;
+            pos = next;
+            continue;
         }
-        doc.lines.push_back(classify(bytes.substr(pos, textEnd - pos)));
+        const void* newline = std::memchr(text.data() + pos, '\n', text.size() - pos);
+        const bool terminated = newline != nullptr;
+        const size_t end =
+            terminated ? static_cast<size_t>(static_cast<const char*>(newline) - text.data())
+                       : text.size();
+        size_t textEnd = end;
+        const bool crlf = terminated && textEnd > pos && text[textEnd - 1] == '\r';
+        if (crlf) --textEnd;
+        const Ending ending = !terminated ? Ending::Missing : crlf ? Ending::CrLf : Ending::Lf;
+        // The first line end sets the style of the lines we add.
+        if (terminated && !styleDecided) {
+            doc.style = ending;
+            styleDecided = true;
+        }
+        const Line line = classify(doc, pos, textEnd, ending);
+        if (line.kind == LineKind::Filler && !doc.lines.empty() &&
+            doc.lines.back().kind == LineKind::Filler) {
+            // One more line of the run before it, whose ending it now holds.
+            doc.lines.back().end = textEnd;
+            doc.lines.back().ending = ending;
+        } else {
+            doc.lines.push_back(line);
+        }
         pos = terminated ? end + 1 : end;
     }
     return doc;
 }
 
 std::string render(const Document& doc) {
+    size_t size = doc.bom ? 3 : 0;
+    for (const Line& line : doc.lines) size += line.end - line.begin + 2;
     std::string out;
+    out.reserve(size);
     if (doc.bom) out += kBom;
     for (const Line& line : doc.lines) {
-        out += line.text;
-        out += doc.eol;
+        out.append(doc.text, line.begin, line.end - line.begin);
+        // Each line keeps its own ending; ours and a last line without one
+        // get the file's style.
+        const Ending ending = line.ending == Ending::Missing ? doc.style : line.ending;
+        out += ending == Ending::CrLf ? "\r\n" : "\n";
     }
     return out;
+}
+
+// Whether the last of the lines a Line stands for is blank.
+bool endsBlank(const Document& doc, const Line& line) {
+    const std::string_view text = textOf(doc, line);
+    const size_t newline = text.rfind('\n');
+    const std::string_view last = newline == std::string_view::npos ? text : text.substr(newline + 1);
+    for (char c : last)
+        if (!isBlank(c)) return false;
+    return true;
+}
+
+bool opensSection(const Line& line) {
+    return line.kind == LineKind::Header || line.kind == LineKind::BrokenHeader;
+}
+
+bool isHeaderOf(const Document& doc, const Line& line, const std::string& section) {
+    return line.kind == LineKind::Header && sameName(nameOf(doc, line), section);
 }
 
 // Index one past the last line of the section whose header is at `header`.
 size_t sectionEnd(const Document& doc, size_t header) {
     size_t i = header + 1;
-    while (i < doc.lines.size() && doc.lines[i].kind != LineKind::Header &&
-           doc.lines[i].kind != LineKind::BrokenHeader)
-        ++i;
+    while (i < doc.lines.size() && !opensSection(doc.lines[i])) ++i;
     return i;
-}
-
-std::vector<size_t> sectionHeaders(const Document& doc, const std::string& section) {
-    std::vector<size_t> found;
-    for (size_t i = 0; i < doc.lines.size(); ++i)
-        if (doc.lines[i].kind == LineKind::Header && sameName(doc.lines[i].name, section))
-            found.push_back(i);
-    return found;
 }
 
 // The first entry for the key in any section of that name, in file order;
 // doc.lines.size() when there is none.
 size_t findEntry(const Document& doc, const std::string& section, const std::string& key) {
-    for (size_t header : sectionHeaders(doc, section)) {
-        const size_t end = sectionEnd(doc, header);
-        for (size_t i = header + 1; i < end; ++i)
-            if (doc.lines[i].kind == LineKind::Entry && sameName(doc.lines[i].name, key))
-                return i;
+    bool inSection = false;
+    for (size_t i = 0; i < doc.lines.size(); ++i) {
+        const Line& line = doc.lines[i];
+        if (opensSection(line))
+            inSection = isHeaderOf(doc, line, section);
+        else if (inSection && line.kind == LineKind::Entry && sameName(nameOf(doc, line), key))
+            return i;
     }
     return doc.lines.size();
 }
@@ -161,64 +253,73 @@ struct PendingWrite {
 };
 
 void apply(Document& doc, const PendingWrite& write) {
+    std::vector<Line>& lines = doc.lines;
     if (write.wholeSection || write.remove) {
-        std::vector<Line> kept;
-        kept.reserve(doc.lines.size());
-        for (size_t i = 0; i < doc.lines.size();) {
-            const Line& line = doc.lines[i];
-            if (line.kind == LineKind::Header && sameName(line.name, write.section)) {
-                const size_t end = sectionEnd(doc, i);
-                if (write.wholeSection) {
-                    i = end;
-                    continue;
-                }
-                kept.push_back(line);
-                for (size_t j = i + 1; j < end; ++j)
-                    if (!(doc.lines[j].kind == LineKind::Entry &&
-                          sameName(doc.lines[j].name, write.key)))
-                        kept.push_back(doc.lines[j]);
-                i = end;
+        // Kept lines move down in place.
+        size_t kept = 0;
+        for (size_t i = 0; i < lines.size();) {
+            if (!isHeaderOf(doc, lines[i], write.section)) {
+                lines[kept++] = lines[i++];
                 continue;
             }
-            kept.push_back(line);
-            ++i;
+            const size_t end = sectionEnd(doc, i);
+            if (!write.wholeSection) {
+                lines[kept++] = lines[i];
+                for (size_t j = i + 1; j < end; ++j)
+                    if (!(lines[j].kind == LineKind::Entry &&
+                          sameName(nameOf(doc, lines[j]), write.key)))
+                        lines[kept++] = lines[j];
+            }
+            i = end;
         }
-        doc.lines.swap(kept);
+        lines.resize(kept);
         return;
     }
 
     const size_t entry = findEntry(doc, write.section, write.key);
-    if (entry < doc.lines.size()) {
-        Line& line = doc.lines[entry];
-        line = classify(line.name + "=" + write.value);
+    if (entry < lines.size()) {
+        const Line old = lines[entry];
+        lines[entry] = addedLine(doc, std::string(nameOf(doc, old)) + "=" + write.value, old.ending);
         return;
     }
-    const Line added = classify(write.key + "=" + write.value);
-    const std::vector<size_t> headers = sectionHeaders(doc, write.section);
-    if (headers.empty()) {
+    const Line added = addedLine(doc, write.key + "=" + write.value, Ending::Missing);
+    size_t header = 0;
+    while (header < lines.size() && !isHeaderOf(doc, lines[header], write.section)) ++header;
+    if (header == lines.size()) {
         // A blank line before a new section keeps the file readable.
-        if (!doc.lines.empty() && !trim(doc.lines.back().text).empty())
-            doc.lines.push_back(classify(""));
-        doc.lines.push_back(classify("[" + write.section + "]"));
-        doc.lines.push_back(added);
+        if (!lines.empty() && !endsBlank(doc, lines.back()))
+            lines.push_back(addedLine(doc, "", Ending::Missing));
+        lines.push_back(addedLine(doc, "[" + write.section + "]", Ending::Missing));
+        lines.push_back(added);
         return;
     }
     // After the section's last line that is neither blank nor a comment, so
     // the blank lines and comments leading into the next section stay there.
-    const size_t header = headers.front();
     const size_t end = sectionEnd(doc, header);
     size_t at = header + 1;
-    for (size_t i = header + 1; i < end; ++i) {
-        const std::string body = trim(doc.lines[i].text);
-        if (!body.empty() && body[0] != ';') at = i + 1;
-    }
-    doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(at), added);
+    for (size_t i = header + 1; i < end; ++i)
+        if (lines[i].kind != LineKind::Filler) at = i + 1;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), added);
 }
+
+enum class ReadResult { Ok, Missing, Failed };
+
+// One reading of a file, shared by the reads between BeginProfileReads()
+// and EndProfileReads().
+struct Reading {
+    ReadResult result = ReadResult::Missing;
+    int error = 0;   // why it Failed
+    Document doc;
+};
 
 struct Profile {
     std::map<std::string, std::vector<PendingWrite>> pending;   // by file name
     std::set<std::string> swept;   // files whose leftovers this run has looked for
+    // Files whose reads are held, by name; null until the next read takes
+    // a reading (at the beginning, and again after a flush of the file).
+    std::map<std::string, std::unique_ptr<Reading>> held;
     std::function<bool(plat_test::FlushStep)> stepHook;
+    std::function<void(const std::string&)> readHook;
     bool exitFlushRegistered = false;
 };
 
@@ -235,22 +336,35 @@ bool failWith(int error) {
     return false;
 }
 
-enum class ReadResult { Ok, Missing, Failed };
+// Only a plain file holds settings: EISDIR or EINVAL for anything else.
+int plainFileError(const struct stat& info) {
+    return S_ISREG(info.st_mode) ? 0 : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+}
 
 // Failed leaves the reason in errno.
 ReadResult readFile(const std::string& path, std::string* bytes) {
     bytes->clear();
-    // Non-blocking, so a FIFO in the file's place cannot stall the program.
+    if (profile().readHook) profile().readHook(path);
+    // Looked at first, so no device (a link to /dev/full, say) is opened;
+    // a FIFO put there in between cannot stall us either, being opened
+    // without waiting for a writer.
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    if (plainFileError(info) != 0) {
+        failWith(plainFileError(info));
+        return ReadResult::Failed;
+    }
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    struct stat info;
     const bool known = fstat(fd, &info) == 0;
-    if (!known || !S_ISREG(info.st_mode)) {
-        const int error = !known ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    if (!known || plainFileError(info) != 0) {
+        const int error = !known ? errno : plainFileError(info);
         close(fd);
         failWith(error);
         return ReadResult::Failed;
     }
+    bytes->reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t got = read(fd, buffer, sizeof buffer);
@@ -449,6 +563,9 @@ bool flushFile(const std::string& fileName) {
     Profile& p = profile();
     auto owed = p.pending.find(fileName);
     if (owed == p.pending.end() || owed->second.empty()) return true;
+    // Whatever becomes of the file, held reads look at it again.
+    auto held = p.held.find(fileName);
+    if (held != p.held.end()) held->second.reset();
 
     std::string path;
     if (!writeTarget(fileName, &path)) return false;
@@ -459,7 +576,7 @@ bool flushFile(const std::string& fileName) {
     // settings) is left alone: the rename would replace it all the same.
     // The effective ids decide, so root may, as with any file.
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return false;
-    Document doc = parse(bytes);
+    Document doc = parse(std::move(bytes));
     for (const PendingWrite& write : owed->second) apply(doc, write);
     const std::string text = render(doc);
 
@@ -539,6 +656,30 @@ Owed owedValue(const std::string& fileName, const std::string& section, const st
     return Owed::Nothing;
 }
 
+std::unique_ptr<Reading> takeReading(const std::string& fileName) {
+    auto reading = std::make_unique<Reading>();
+    std::string bytes;
+    reading->result = readFile(fileName, &bytes);
+    reading->error = errno;
+    if (reading->result == ReadResult::Ok) reading->doc = parse(std::move(bytes));
+    return reading;
+}
+
+// The file's lines for a read, null when it cannot be read: the held
+// reading while reads of it are held, else a new one kept in *fresh.
+const Document* documentForRead(const std::string& fileName, Document* fresh) {
+    Profile& p = profile();
+    auto held = p.held.find(fileName);
+    if (held == p.held.end()) {
+        std::string bytes;
+        if (readFile(fileName, &bytes) != ReadResult::Ok) return nullptr;
+        *fresh = parse(std::move(bytes));
+        return fresh;
+    }
+    if (!held->second) held->second = takeReading(fileName);
+    return held->second->result == ReadResult::Ok ? &held->second->doc : nullptr;
+}
+
 // Optional blanks, optional sign, decimal digits up to the first other
 // character; beyond 32 bits the value saturates.
 bool parseInteger(const std::string& text, int32_t* result) {
@@ -568,7 +709,9 @@ void profileReset() {
     Profile& p = profile();
     p.pending.clear();
     p.swept.clear();
+    p.held.clear();
     p.stepHook = nullptr;
+    p.readHook = nullptr;
 }
 
 }  // namespace plat
@@ -587,18 +730,32 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue
     case plat::Owed::Set:
         break;
     case plat::Owed::Nothing: {
-        std::string bytes;
-        if (plat::readFile(fileName, &bytes) != plat::ReadResult::Ok) return fallback;
-        const plat::Document doc = plat::parse(bytes);
-        const size_t entry = plat::findEntry(doc, wantSection, wantKey);
-        if (entry >= doc.lines.size()) return fallback;
-        text = doc.lines[entry].value;
+        plat::Document fresh;
+        const plat::Document* doc = plat::documentForRead(fileName, &fresh);
+        if (!doc) return fallback;
+        const size_t entry = plat::findEntry(*doc, wantSection, wantKey);
+        if (entry >= doc->lines.size()) return fallback;
+        text = plat::valueOf(*doc, doc->lines[entry]);
         break;
     }
     }
     int32_t value;
     if (!plat::parseInteger(text, &value)) return fallback;
     return static_cast<UINT>(static_cast<uint32_t>(value) & 0xFFFF);
+}
+
+BOOL BeginProfileReads(const char* fileName) {
+    if (!fileName) return TRUE;
+    plat::removeLeftovers(fileName);
+    auto& reading = plat::profile().held[fileName];
+    reading = plat::takeReading(fileName);
+    if (reading->result != plat::ReadResult::Failed) return TRUE;
+    errno = reading->error;
+    return FALSE;
+}
+
+void EndProfileReads(const char* fileName) {
+    if (fileName) plat::profile().held.erase(fileName);
 }
 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
@@ -641,5 +798,9 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
 namespace plat_test {
 
 void SetFlushHook(std::function<bool(FlushStep)> hook) { plat::profile().stepHook = std::move(hook); }
+
+void SetProfileReadHook(std::function<void(const std::string&)> hook) {
+    plat::profile().readHook = std::move(hook);
+}
 
 }  // namespace plat_test

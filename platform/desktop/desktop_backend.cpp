@@ -51,7 +51,9 @@ public:
             return false;
         }
         fl_open_display(display);
-        setScreenScale(chooseScale(xftDpiResource().c_str(), std::getenv("WEXA_SCALE")));
+        std::string ignored;
+        setScreenScale(chooseScale(xftDpiResource().c_str(), std::getenv("WEXA_SCALE"), &ignored));
+        if (!ignored.empty()) std::fprintf(stderr, "wexa: %s\n", ignored.c_str());
         // FLTK's own sizes that follow its normal font (a menu's check
         // boxes, a box's text) grow with it.
         FL_NORMAL_SIZE = screenScale().toScreen(FL_NORMAL_SIZE);

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace plat {
 namespace desk {
@@ -20,14 +20,40 @@ bool wholeText(const char* text, const char* end) {
 
 int held(long v) { return v < 1 ? 1 : v > kMostScale ? kMostScale : static_cast<int>(v); }
 
+// WEXA_SCALE's value, 0 unless it is digits alone making 1 to kMostScale.
+int overrideScale(const char* text) {
+    long n = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return 0;
+        n = std::min(n * 10 + (*c - '0'), static_cast<long>(kMostScale) + 1);
+    }
+    return n >= 1 && n <= kMostScale ? static_cast<int>(n) : 0;
+}
+
+// The value as the line about it shows it: quoted, so blanks show, on one
+// line, and not too long.
+std::string shown(const char* text) {
+    std::string out = "\"";
+    size_t length = 0;
+    for (const char* c = text; *c; ++c, ++length) {
+        if (length == 32) {
+            out += "...";
+            break;
+        }
+        const unsigned char byte = static_cast<unsigned char>(*c);
+        out += byte < 0x20 || byte == 0x7F ? '?' : *c;
+    }
+    return out + "\"";
+}
+
 }  // namespace
 
-int chooseScale(const char* xftDpi, const char* override) {
+int chooseScale(const char* xftDpi, const char* override, std::string* ignored) {
     if (override && *override) {
-        char* end = nullptr;
-        errno = 0;
-        const long n = std::strtol(override, &end, 10);
-        if (errno == 0 && wholeText(override, end) && n >= 1) return held(n);
+        if (const int n = overrideScale(override)) return n;
+        if (ignored)
+            *ignored = "WEXA_SCALE=" + shown(override) + " ignored: not a whole number from 1 to " +
+                       std::to_string(kMostScale);
     }
     double dpi = 96;
     if (xftDpi && *xftDpi) {

@@ -5,6 +5,7 @@
 // mapping is tested alone.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/core/backend.h"
@@ -18,10 +19,12 @@ namespace desk {
 constexpr int kMostScale = 8;
 
 // The scale for a run: WEXA_SCALE (override) when it is a whole number
-// from 1 to kMostScale; otherwise Xft.dpi (xftDpi, the resource's text,
-// null when not set) over 96, rounded, halves up, from 1 to kMostScale;
-// 96 dpi when the resource is not set or not a number.
-int chooseScale(const char* xftDpi, const char* override);
+// from 1 to kMostScale, in digits alone; otherwise Xft.dpi (xftDpi, the
+// resource's text, null when not set) over 96, rounded, halves up, from 1
+// to kMostScale; 96 dpi when the resource is not set or not a number. An
+// override set, not empty, and not taken leaves in *ignored the line to
+// tell the user (without the program's name).
+int chooseScale(const char* xftDpi, const char* override, std::string* ignored = nullptr);
 
 // Screen pixels from the program's and back, at one scale.
 class ScreenScale {

@@ -142,6 +142,12 @@ class HiDpi(DialogWindows, GaugeTestCase):
                                  {BLACK, SKY_BLUE})
                 self.stop()
 
+    def test_a_wexa_scale_past_8_is_said_and_xft_dpi_holds(self):
+        self.start(xft_dpi=HIDPI, env={"WEXA_SCALE": "9"}, settings=SETTINGS, placement=PLACED)
+        said = self.gauge.stderr().splitlines()
+        self.assertEqual(
+            said.count('wexa: WEXA_SCALE="9" ignored: not a whole number from 1 to 8'), 1, said)
+
     def picture_in_squares(self):
         return program_picture(window_picture(self.session, self.window), SCALE)
 

@@ -2,6 +2,8 @@
 // a whole-number scale, and how the scale is chosen: the program must see
 // the same numbers at every scale, and what it draws must fit the window
 // it is shown in.
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "platform/desktop/desktop_scale.h"
@@ -150,43 +152,68 @@ TEST(DesktopScale, TheScaleComesFromXftDpiOrTheOverride) {
         const char* dpi;        // the resource's text, null when not set
         const char* override;   // WEXA_SCALE, null when not set
         int scale;
+        bool ignored;           // the override is said to be ignored
     } cases[] = {
-        {nullptr, nullptr, 1},   // no resource: 96 dpi
-        {"96", nullptr, 1},
-        {"120", nullptr, 1},
-        {"143.9", nullptr, 1},
-        {"144", nullptr, 2},     // one and a half: halves up
-        {"192", nullptr, 2},
-        {"192.0", nullptr, 2},
-        {" 192 ", nullptr, 2},
-        {"240", nullptr, 3},
-        {"288", nullptr, 3},
-        {"48", nullptr, 1},      // never below 1
-        {"1", nullptr, 1},
-        {"100000", nullptr, 8},  // never past the largest
-        {"", nullptr, 1},        // unreadable: 96 dpi
-        {"big", nullptr, 1},
-        {"192dpi", nullptr, 1},
-        {"-192", nullptr, 1},
-        {"nan", nullptr, 1},
-        {"inf", nullptr, 1},
-        {"192", "1", 1},         // the override wins either way
-        {"96", "2", 2},
-        {nullptr, "3", 3},
-        {"96", " 2", 2},
-        {"96", "40", 8},
-        {"192", "0", 2},         // not a whole number from 1: the resource holds
-        {"192", "-2", 2},
-        {"192", "2.5", 2},
-        {"96", "two", 1},
-        {"96", "", 1},
-        {"96", "99999999999999999999", 1},
+        {nullptr, nullptr, 1, false},   // no resource: 96 dpi
+        {"96", nullptr, 1, false},
+        {"120", nullptr, 1, false},
+        {"143.9", nullptr, 1, false},
+        {"144", nullptr, 2, false},     // one and a half: halves up
+        {"192", nullptr, 2, false},
+        {"192.0", nullptr, 2, false},
+        {" 192 ", nullptr, 2, false},
+        {"240", nullptr, 3, false},
+        {"288", nullptr, 3, false},
+        {"48", nullptr, 1, false},      // never below 1
+        {"1", nullptr, 1, false},
+        {"100000", nullptr, 8, false},  // never past the largest
+        {"", nullptr, 1, false},        // unreadable: 96 dpi
+        {"big", nullptr, 1, false},
+        {"192dpi", nullptr, 1, false},
+        {"-192", nullptr, 1, false},
+        {"nan", nullptr, 1, false},
+        {"inf", nullptr, 1, false},
+        {"192", "1", 1, false},         // the override wins either way
+        {"96", "2", 2, false},
+        {nullptr, "3", 3, false},
+        {"96", "8", 8, false},
+        {"96", "02", 2, false},
+        {"96", "", 1, false},           // empty: as if not set
+        // Anything else is as if it were not set, and said.
+        {"288", " 2", 3, true},
+        {"288", "2 ", 3, true},
+        {"288", "+2", 3, true},
+        {"96", "40", 1, true},
+        {"192", "9", 2, true},
+        {"192", "999999", 2, true},
+        {"192", "0", 2, true},
+        {"192", "-2", 2, true},
+        {"192", "2.5", 2, true},
+        {"96", "two", 1, true},
+        {"96", "99999999999999999999", 1, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.scale, chooseScale(c.dpi, c.override))
+        std::string ignored;
+        EXPECT_EQ(c.scale, chooseScale(c.dpi, c.override, &ignored))
             << "Xft.dpi " << (c.dpi ? c.dpi : "(not set)") << ", WEXA_SCALE "
             << (c.override ? c.override : "(not set)");
+        if (c.ignored)
+            EXPECT_EQ("WEXA_SCALE=\"" + std::string(c.override) +
+                          "\" ignored: not a whole number from 1 to 8",
+                      ignored);
+        else
+            EXPECT_EQ("", ignored) << "WEXA_SCALE " << (c.override ? c.override : "(not set)");
     }
+}
+
+// The line about an ignored value stays one short line, whatever it holds.
+TEST(DesktopScale, AnIgnoredValueIsShownOnOneShortLine) {
+    std::string ignored;
+    EXPECT_EQ(1, chooseScale(nullptr, "2\n\tx", &ignored));
+    EXPECT_EQ("WEXA_SCALE=\"2??x\" ignored: not a whole number from 1 to 8", ignored);
+    EXPECT_EQ(1, chooseScale(nullptr, std::string(1000, '7').c_str(), &ignored));
+    EXPECT_EQ("WEXA_SCALE=\"" + std::string(32, '7') + "...\" ignored: not a whole number from 1 to 8",
+              ignored);
 }
 
 }  // namespace

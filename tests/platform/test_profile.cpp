@@ -232,6 +232,57 @@ TEST_F(ProfileTest, FlushWritesTheExpectedText) {
     }
 }
 
+// Each line keeps the ending it has, whatever the first line's; only the
+// lines a flush adds, and a last line that had none, take the first's.
+TEST_F(ProfileTest, EveryLineKeepsItsOwnEnding) {
+    // Many lines, their endings mixed, the first one's LF: one value changes.
+    std::string many = "[C]\nA=1\n", manyAfter = "[C]\nA=2\n";
+    for (int i = 0; i < 500; ++i) {
+        const std::string line = (i % 7 == 3 ? "; note " : "K") + std::to_string(i) + "=" +
+                                 std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 11 == 0 ? "\n\r\n" : "\n");
+        many += line;
+        manyAfter += line;
+    }
+    const std::vector<WriteCase> cases = {
+        {"LF first: later CR LF lines keep their CR",
+         "[C]\nA=1\r\nB=2\r\n; note\r\n\r\n[D]\r\nX=1\r\n",
+         {{"C", "A", "5"}, {"D", "Y", "2"}},
+         "[C]\nA=5\r\nB=2\r\n; note\r\n\r\n[D]\r\nX=1\r\nY=2\n"},
+        {"CR LF first: later LF lines stay LF",
+         "[C]\r\nA=1\nB=2\n",
+         {{"C", "B", "3"}, {"C", "N", "4"}},
+         "[C]\r\nA=1\nB=3\nN=4\r\n"},
+        {"blank lines and comments together keep each their own",
+         "; a\r\n\n\r\n;b\n\n[C]\r\nA=1\n",
+         {{"C", "A", "2"}},
+         "; a\r\n\n\r\n;b\n\n[C]\r\nA=2\n"},
+        {"a removed line takes its ending with it",
+         "[C]\r\nA=1\nB=2\r\n[D]\nX=1\r\n",
+         {{"C", "A", nullptr}, {"D", nullptr, nullptr}},
+         "[C]\r\nB=2\r\n"},
+        {"a new section after a CR LF line of an LF file",
+         "[C]\nA=1\r\n",
+         {{"D", "K", "1"}},
+         "[C]\nA=1\r\n\n[D]\nK=1\n"},
+        {"a last line without one gets the first line's",
+         "[C]\r\nA=1\nB=2",
+         {{"C", "B", "3"}},
+         "[C]\r\nA=1\nB=3\r\n"},
+        {"a CR alone is part of its line", "[C]\nA=1\rB=2\n\r\r\n",
+         {{"C", "N", "1"}},
+         "[C]\nA=1\rB=2\n\r\r\nN=1\n"},
+        {"a long file of mixed endings", many.c_str(), {{"C", "A", "2"}}, manyAfter.c_str()},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat_test::Reset();
+        WriteWholeFile(file_, c.before);
+        for (const WriteStep& w : c.writes) ASSERT_TRUE(Write(w.section, w.key, w.value));
+        ASSERT_TRUE(Flush());
+        EXPECT_EQ(ReadWholeFile(file_), c.after);
+    }
+}
+
 TEST_F(ProfileTest, WritesThatWouldBreakTheFileAreRefused) {
     const std::vector<WriteStep> refused = {
         {"C", "A", "1\nB=2"}, {"C", "A=B", "1"}, {"C", "[D]", "1"}, {"C", ";A", "1"},
@@ -599,6 +650,105 @@ TEST_F(ProfileTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
     struct stat info;
     ASSERT_EQ(lstat(file_.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
+// ---- Held reads ----------------------------------------------------------------
+
+// Files with something of everything the reader tells apart, and keys to
+// ask of each: held reads must answer every one as a read of its own does.
+TEST_F(ProfileTest, HeldReadsAnswerAsReadsOfTheirOwn) {
+    static const char kNuls[] = "[C]\nA=1\0 2\nB\0=3\nD=4\n\t[ C ]\t\n  B = -12x\n=9\n[]\nA=8\n";
+    const std::vector<std::string> files = {
+        "",
+        "\n\n\n",
+        "\xEF\xBB\xBF; made by hand\r\n\r\n[Controls]\r\nSampleInterval=5\r\nGraphType = 1 \r\n",
+        "junk\n[C\nA=1\n[C]\n;A=2\n\n\nno equals\nA=3\nA=4\n[D]\nA=5\n[c]\nB=6\n[C] x\nE=7",
+        std::string(kNuls, sizeof kNuls - 1),
+        "[C]\nA=" + std::string(100000, '\n') + "B=2\n; [D]\n[D\nC=3\n[D]\nC=4\n",
+    };
+    const std::vector<std::pair<const char*, const char*>> keys = {
+        {"C", "A"}, {"c", "b"}, {"C", "D"}, {"C", "E"}, {"D", "A"}, {"D", "C"}, {"", "A"},
+        {"Controls", "SampleInterval"}, {"Controls", "GraphType"}, {"X", "A"},
+    };
+    for (const std::string& text : files) {
+        SCOPED_TRACE(text.substr(0, 60));
+        WriteWholeFile(file_, text);
+        std::vector<UINT> alone;
+        for (const auto& k : keys) alone.push_back(Read(k.first, k.second));
+        ASSERT_TRUE(BeginProfileReads(file_.c_str()));
+        for (size_t i = 0; i < keys.size(); ++i)
+            EXPECT_EQ(Read(keys[i].first, keys[i].second), alone[i])
+                << keys[i].first << "/" << keys[i].second;
+        EndProfileReads(file_.c_str());
+    }
+}
+
+// Held reads read the file once, at the beginning, and again after a flush
+// of it; once they end, each read reads the file again.
+TEST_F(ProfileTest, HeldReadsShareOneReading) {
+    int reads = 0;
+    plat_test::SetProfileReadHook([&reads, this](const std::string& path) {
+        EXPECT_EQ(path, file_);
+        ++reads;
+    });
+    WriteWholeFile(file_, "[C]\nA=1\nB=2\n");
+    ASSERT_TRUE(BeginProfileReads(file_.c_str()));
+    EXPECT_EQ(reads, 1);
+    WriteWholeFile(file_, "[C]\nA=3\nB=4\n");   // behind the reader's back
+    EXPECT_EQ(Read("C", "A"), 1);
+    EXPECT_EQ(Read("C", "B"), 2);
+    ASSERT_TRUE(Write("C", "B", "5"));
+    EXPECT_EQ(Read("C", "B"), 5);   // the writes owed are seen on top
+    EXPECT_EQ(reads, 1);
+
+    ASSERT_TRUE(Flush());   // reads the file as it is now: A=3
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(Read("C", "A"), 3);
+    EXPECT_EQ(Read("C", "B"), 5);
+    EXPECT_EQ(reads, 3);
+    EndProfileReads(file_.c_str());
+
+    WriteWholeFile(file_, "[C]\nA=6\n");
+    EXPECT_EQ(Read("C", "A"), 6);
+    EXPECT_EQ(Read("C", "A"), 6);
+    EXPECT_EQ(reads, 5);
+}
+
+// Why a file cannot be read is told when the reads are held, and no device
+// or FIFO in its place is waited on.
+TEST_F(ProfileTest, HoldingReadsTellsWhyAFileCannotBeRead) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        int error;   // 0: the reads go ahead
+        UINT value;  // what they make of C/A
+    };
+    const std::string d = dir_;
+    const std::vector<Case> cases = {
+        {"a plain file", [](const std::string& f) { WriteWholeFile(f, "[C]\nA=1\n"); }, 0, 1},
+        {"no file yet", [](const std::string&) {}, 0, kDefault},
+        {"a folder", [](const std::string& f) { ASSERT_EQ(mkdir(f.c_str(), 0755), 0); }, EISDIR, kDefault},
+        {"a FIFO", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }, EINVAL, kDefault},
+        {"a link to /dev/full",
+         [](const std::string& f) { ASSERT_EQ(symlink("/dev/full", f.c_str()), 0); }, EINVAL, kDefault},
+        {"a link to itself",
+         [](const std::string& f) { ASSERT_EQ(symlink(f.c_str(), f.c_str()), 0); }, ELOOP, kDefault},
+        {"under a file",
+         [d](const std::string&) { WriteWholeFile(d + "/plain", ""); }, ENOTDIR, kDefault},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf '" + dir_ + "/wexa.INI' '" + dir_ + "/plain'").c_str());
+        const std::string file = c.error == ENOTDIR ? dir_ + "/plain/wexa.INI" : file_;
+        c.make(file);
+        errno = 0;
+        EXPECT_EQ(BeginProfileReads(file.c_str()), c.error == 0 ? TRUE : FALSE);
+        if (c.error != 0) {
+            EXPECT_EQ(errno, c.error);
+        }
+        EXPECT_EQ(GetPrivateProfileInt("C", "A", -7, file.c_str()), c.value);
+        EndProfileReads(file.c_str());
+    }
 }
 
 }  // namespace

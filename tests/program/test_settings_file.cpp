@@ -399,6 +399,25 @@ TEST_F(SettingsFileTest, RootsPerUserFileIsInRootsOwnFolders) {
     }
 }
 
+// However long the file, a load reads it once, and so does a save.
+TEST_F(SettingsFileTest, LoadingAndSavingReadTheFileOnceEach) {
+    WriteWholeFile(beside_, "[Controls]\nGraphType=1\n" + std::string(1000, '\n') +
+                                "[Position]\nWidth=200\n");
+    std::vector<std::string> reads;
+    plat_test::SetProfileReadHook([&reads](const std::string& path) { reads.push_back(path); });
+    PositionRecord position;
+    LoadSettings(&position);
+    EXPECT_EQ(reads, std::vector<std::string>{beside_});
+    EXPECT_EQ(GetGraphType(), 1);
+    EXPECT_EQ(position.Width, 200);
+    EXPECT_EQ(position.Height, 75);
+    reads.clear();
+    SaveSettings(MakeWindow(false), &position);
+    EXPECT_EQ(reads, std::vector<std::string>{beside_});
+    EXPECT_NE(ReadWholeFile(beside_).find("\n" + std::string(1000, '\n') + "[Position]\nWidth=200\n"),
+              std::string::npos);
+}
+
 // ---- What a run says on stderr ------------------------------------------------
 
 struct SaidCase {
@@ -444,6 +463,25 @@ TEST_F(SettingsFileTest, FailuresAreSaidOnceEach) {
          },
          "wexa: settings not read from @/config/wexa/wexa.INI: Is a directory\n"
          "wexa: settings not saved to @/config/wexa/wexa.INI: Is a directory\n", ""},
+        // Never opened: a FIFO would stall the start, a device give endless bytes.
+        {"a FIFO in the settings file's place",
+         [d, lockProgramFolder] {
+             lockProgramFolder();
+             ASSERT_EQ(mkdir((d + "/config").c_str(), 0755), 0);
+             ASSERT_EQ(mkdir((d + "/config/wexa").c_str(), 0755), 0);
+             ASSERT_EQ(mkfifo((d + "/config/wexa/wexa.INI").c_str(), 0666), 0);
+         },
+         "wexa: settings not read from @/config/wexa/wexa.INI: Invalid argument\n"
+         "wexa: settings not saved to @/config/wexa/wexa.INI: Invalid argument\n", ""},
+        {"a link to /dev/full in the settings file's place",
+         [d, lockProgramFolder] {
+             lockProgramFolder();
+             ASSERT_EQ(mkdir((d + "/config").c_str(), 0755), 0);
+             ASSERT_EQ(mkdir((d + "/config/wexa").c_str(), 0755), 0);
+             ASSERT_EQ(symlink("/dev/full", (d + "/config/wexa/wexa.INI").c_str()), 0);
+         },
+         "wexa: settings not read from @/config/wexa/wexa.INI: Invalid argument\n"
+         "wexa: settings not saved to @/config/wexa/wexa.INI: Invalid argument\n", ""},
     };
     for (const SaidCase& c : cases) {
         SCOPED_TRACE(c.name);
