@@ -328,7 +328,8 @@ std::string cacheHome(const char* xdgCacheHome, const char* home) {
         const passwd* entry = getpwuid(geteuid());
         base = entry && entry->pw_dir ? entry->pw_dir : "";
     }
-    return base + "/.cache";
+    // No home at all: no cache either, rather than one in the root folder.
+    return base.empty() ? "" : base + "/.cache";
 }
 
 bool meetingFolder(const char* xdgRuntimeDir, const std::string& cacheHome, std::string* folder,

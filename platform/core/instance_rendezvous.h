@@ -35,7 +35,7 @@ bool meetingFolder(const char* xdgRuntimeDir, const std::string& cacheHome, std:
 
 // The user's cache folder: xdgCacheHome when it is absolute and not another
 // user's, else .cache in home (in the passwd entry's home when home is
-// not absolute or is another user's).
+// not absolute or is another user's); "" when there is no home at all.
 std::string cacheHome(const char* xdgCacheHome, const char* home);
 
 // This machine's name, made safe for file names as displayKey() makes

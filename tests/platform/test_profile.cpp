@@ -663,7 +663,9 @@ TEST_F(ProfileTest, ALinkIsFollowedOnlyIfOursOrTheFolderOwners) {
             ASSERT_NE(flushed, -1) << "no user to save as";
             if (c.written.empty()) {
                 EXPECT_EQ(flushed, 0);
-                if (user == 0) EXPECT_EQ(error, EACCES) << strerror(error);
+                if (user == 0) {
+                    EXPECT_EQ(error, EACCES) << strerror(error);
+                }
                 EXPECT_EQ(ReadWholeFile(precious), "precious\n");
                 EXPECT_EQ(Entries(home), std::vector<std::string>{"precious.txt"});
             } else {

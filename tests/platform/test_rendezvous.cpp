@@ -252,6 +252,20 @@ TEST_F(MeetingFolder, TheCacheIsTheUsersOwn) {
         if (c.needsRoot && !root) continue;
         EXPECT_EQ(rv::cacheHome(c.xdg, c.home), c.expected) << c.what;
     }
+    // A user with no passwd entry and no HOME has no cache, and no place
+    // to meet: not one in the root folder.
+    constexpr uid_t kStranger = 54321;
+    if (root && !getpwuid(kStranger)) {
+        const pid_t pid = fork();
+        if (pid == 0) _exit(seteuid(kStranger) == 0 && rv::cacheHome(nullptr, nullptr).empty() ? 0 : 1);
+        int status = -1;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a homeless user's cache";
+    }
+    std::string folder, error;
+    bool shared = false;
+    EXPECT_FALSE(rv::meetingFolder(nullptr, "", &folder, &shared, &error));
+    EXPECT_EQ(error, "no home folder");
 }
 
 // Without a runtime folder, in a process of its own whose /tmp is private:
