@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -312,21 +314,81 @@ std::string displayKey(const char* display) {
     return key;
 }
 
-bool runtimeFolder(const char* xdgRuntimeDir, const char* tmpBase, std::string* folder,
-                   std::string* error) {
+std::string cacheHome(const char* xdgCacheHome, const char* home) {
+    struct stat st;
+    // Another user's folder (a HOME kept by `sudo -E`) is passed over.
+    const auto ours = [&st](const char* path) {
+        return path && path[0] == '/' && (stat(path, &st) != 0 || st.st_uid == geteuid());
+    };
+    if (ours(xdgCacheHome)) return xdgCacheHome;
+    std::string base;
+    if (ours(home) && stat(home, &st) == 0) {
+        base = home;
+    } else {
+        const passwd* entry = getpwuid(geteuid());
+        base = entry && entry->pw_dir ? entry->pw_dir : "";
+    }
+    // No home at all: no cache either, rather than one in the root folder.
+    return base.empty() ? "" : base + "/.cache";
+}
+
+bool meetingFolder(const char* xdgRuntimeDir, const std::string& cacheHome, std::string* folder,
+                   bool* shared, std::string* error) {
     std::string why;
     if (xdgRuntimeDir && xdgRuntimeDir[0] == '/' && ownPrivateFolder(xdgRuntimeDir, &why)) {
         *folder = xdgRuntimeDir;
+        *shared = false;
         return true;
     }
-    const std::string own = std::string(tmpBase ? tmpBase : "/tmp") + "/wexa-" + std::to_string(geteuid());
-    if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
-        *error = own + ": " + std::strerror(errno);
+    if (cacheHome.empty() || cacheHome[0] != '/') {
+        *error = "no home folder";
         return false;
     }
+    const std::string own = cacheHome + "/wexa";
+    // The folders on the way, made as the cache's are: private to the user.
+    for (size_t slash = own.find('/', 1);; slash = own.find('/', slash + 1)) {
+        const std::string part = own.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            *error = part + ": " + std::strerror(errno);
+            return false;
+        }
+        if (slash == std::string::npos) break;
+    }
     if (!ownPrivateFolder(own, error)) return false;
+    // No other user may take the folder's place: every folder above it is
+    // ours or root's, and others may not write it (unless it is sticky,
+    // where they cannot move our folders away).
+    char real[PATH_MAX];
+    if (!realpath(cacheHome.c_str(), real)) {
+        *error = cacheHome + ": " + std::strerror(errno);
+        return false;
+    }
+    for (std::string above = real;; above.erase(above.rfind('/'))) {
+        const std::string path = above.empty() ? "/" : above;
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) {
+            *error = path + ": " + std::strerror(errno);
+            return false;
+        }
+        if (st.st_uid != geteuid() && st.st_uid != 0) {
+            *error = path + ": belongs to another user";
+            return false;
+        }
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)) {
+            *error = path + ": others may write it";
+            return false;
+        }
+        if (above.empty()) break;
+    }
     *folder = own;
+    *shared = true;
     return true;
+}
+
+std::string hostKey() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) name[0] = '\0';
+    return displayKey(name);
 }
 
 bool peerIsUser(int fd, uid_t uid) {
@@ -453,11 +515,17 @@ void setExpectedPeerUid(uid_t uid) {
 
 bool joinRunningCopy(HINSTANCE own, HINSTANCE* previous) {
     std::string folder, error;
-    if (!runtimeFolder(std::getenv("XDG_RUNTIME_DIR"), "/tmp", &folder, &error)) {
+    bool shared = false;
+    if (!meetingFolder(std::getenv("XDG_RUNTIME_DIR"),
+                       cacheHome(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")), &folder,
+                       &shared, &error)) {
         std::fprintf(stderr, "wexa: no single-copy check: %s\n", error.c_str());
         return false;
     }
-    const Place place = placeIn(folder, displayKey(std::getenv("DISPLAY")));
+    // A home may be shared by machines (over NFS), whose copies must not
+    // meet: a socket there answers only on the machine that made it.
+    const std::string key = displayKey(std::getenv("DISPLAY"));
+    const Place place = placeIn(folder, shared ? hostKey() + "-" + key : key);
     // A first copy may hold the lock and not listen yet, or die while we
     // ask; keep trying for a while before giving up on it.
     const uint64_t deadline = monotonicMs() + 5000;

@@ -1,6 +1,7 @@
 // One copy per user and display. The first copy holds a lock file for its
 // whole life and listens on a Unix socket beside it, in the user's runtime
-// folder; a later copy asks it for its windows and hands it the focus.
+// folder or else in the user's cache folder; a later copy asks it for its
+// windows and hands it the focus.
 //
 // Requests and answers are lines of text, each request on one connection:
 //   "wexa 1 list"          -> "wexa 1 instance <word>", "window <hwnd> <word>"
@@ -24,11 +25,22 @@ namespace rendezvous {
 // display; characters outside [A-Za-z0-9._-] become %XX.
 std::string displayKey(const char* display);
 
-// The folder for our files: xdgRuntimeDir when it is set, absolute, ours
-// and mode 0700; else <tmpBase>/wexa-<uid>, made 0700 and checked to be
-// ours (owner, mode, not a link). False, with the reason, when neither is.
-bool runtimeFolder(const char* xdgRuntimeDir, const char* tmpBase, std::string* folder,
-                   std::string* error);
+// Where the copies meet: xdgRuntimeDir when it is set, absolute, ours and
+// mode 0700; else <cacheHome>/wexa, made 0700 and checked to be ours (owner,
+// mode, not a link) on a path that no other user may change. *shared says
+// that the folder may be seen from other machines (a home over NFS). False,
+// with the reason, when neither will do.
+bool meetingFolder(const char* xdgRuntimeDir, const std::string& cacheHome, std::string* folder,
+                   bool* shared, std::string* error);
+
+// The user's cache folder: xdgCacheHome when it is absolute and not another
+// user's, else .cache in home (in the passwd entry's home when home is
+// not absolute or is another user's); "" when there is no home at all.
+std::string cacheHome(const char* xdgCacheHome, const char* home);
+
+// This machine's name, made safe for file names as displayKey() makes
+// a display's.
+std::string hostKey();
 
 // The socket's peer is a process of uid (SO_PEERCRED).
 bool peerIsUser(int fd, uid_t uid);

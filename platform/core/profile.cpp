@@ -411,40 +411,79 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The kernel's rule for links in a shared sticky folder such as /tmp,
-// applied to the links we follow by hand: only the link's owner, or the
-// folder's owner's own links, are followed there.
-bool mayFollow(const std::string& link, const struct stat& linkInfo) {
-    struct stat folder;
-    if (stat(folderOf(link).c_str(), &folder) != 0) return false;
-    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-    return !shared || linkInfo.st_uid == geteuid() || linkInfo.st_uid == folder.st_uid;
+// Whom a link may be followed for: its owner, or the owner of the folder
+// it stands in. The kernel asks this only in shared sticky folders such as
+// /tmp; a folder that others may write without the sticky bit, or one of a
+// group, lets another user plant a link just the same, so it is asked of
+// every link we follow.
+bool mayFollow(const std::string& folder, const struct stat& linkInfo) {
+    if (linkInfo.st_uid == geteuid()) return true;
+    struct stat info;
+    return stat(folder.c_str(), &info) == 0 && linkInfo.st_uid == info.st_uid;
+}
+
+// The names of a path's parts, pushed so that the first one is on top.
+void pushParts(const std::string& path, std::vector<std::string>* parts) {
+    std::vector<std::string> found;
+    size_t begin = 0;
+    while (begin <= path.size()) {
+        size_t end = path.find('/', begin);
+        if (end == std::string::npos) end = path.size();
+        if (end > begin) found.push_back(path.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    parts->insert(parts->end(), found.rbegin(), found.rend());
 }
 
 // Where a save goes. A settings file that is a symbolic link (a managed
-// dotfile) is written at the file the link names, so the link survives;
-// the links are followed one by one, so a link to a file not made yet
-// still leads to it. False, with errno, when they loop or may not be
-// followed.
+// dotfile) is written at the file the link names, so the link survives.
+// The path is walked a part at a time and each link on it, a folder's or
+// the file's, is followed by hand, so that a link to a file not made yet
+// still leads to it and every link meets mayFollow(). The target has no
+// links left in it. False, with errno, when the links loop, may not be
+// followed, or a folder on the way is missing.
 bool writeTarget(const std::string& path, std::string* target) {
-    std::string current = path;
-    // As many links as the kernel follows in one path.
-    for (int hop = 0; hop <= 40; ++hop) {
+    std::vector<std::string> parts;
+    if (path.empty()) return failWith(ENOENT);
+    if (path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd)) return false;
+        pushParts(cwd, &parts);
+        std::vector<std::string> rest;
+        pushParts(path, &rest);
+        parts.insert(parts.begin(), rest.begin(), rest.end());
+    } else {
+        pushParts(path, &parts);
+    }
+    std::string done;   // walked so far, with no link in it; "" is the root
+    int links = 0;
+    while (!parts.empty()) {
+        const std::string name = parts.back();
+        parts.pop_back();
+        if (name == ".") continue;
+        if (name == "..") {
+            done.erase(done.empty() ? 0 : done.rfind('/'));
+            continue;
+        }
+        const std::string next = done + "/" + name;
         struct stat info;
-        if (lstat(current.c_str(), &info) != 0) {
-            if (errno != ENOENT) return false;
-            // Not there yet: the save makes it, if its folder exists.
-            *target = current;
-            return true;
+        if (lstat(next.c_str(), &info) != 0) {
+            // The file not there yet: the save makes it, if its folder exists.
+            if (errno != ENOENT || !parts.empty()) return false;
+            done = next;
+            break;
         }
         if (!S_ISLNK(info.st_mode)) {
-            *target = current;
-            return true;
+            if (!parts.empty() && !S_ISDIR(info.st_mode)) return failWith(ENOTDIR);
+            done = next;
+            continue;
         }
-        if (!mayFollow(current, info)) return failWith(EACCES);
+        // As many links as the kernel follows in one path.
+        if (++links > 40) return failWith(ELOOP);
+        if (!mayFollow(done.empty() ? "/" : done, info)) return failWith(EACCES);
         std::string text(256, '\0');
         for (;;) {
-            const ssize_t got = readlink(current.c_str(), &text[0], text.size());
+            const ssize_t got = readlink(next.c_str(), &text[0], text.size());
             if (got < 0) return false;
             if (static_cast<size_t>(got) < text.size()) {
                 text.resize(static_cast<size_t>(got));
@@ -454,9 +493,11 @@ bool writeTarget(const std::string& path, std::string* target) {
         }
         if (text.empty()) return failWith(ENOENT);
         // A relative link names a file beside the link, wherever we run.
-        current = text[0] == '/' ? text : folderOf(current) + "/" + text;
+        if (text[0] == '/') done.clear();
+        pushParts(text, &parts);
     }
-    return failWith(ELOOP);
+    *target = done.empty() ? "/" : done;
+    return true;
 }
 
 // ---- Temporary files ----------------------------------------------------------

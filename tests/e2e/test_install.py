@@ -230,6 +230,7 @@ class Install(unittest.TestCase):
         home = tempfile.mkdtemp(prefix="wexa-home-")
         self.addCleanup(shutil.rmtree, home, True)
         os.chmod(home, 0o755)
+        os.chown(home, NOBODY, NOBODY)
         config = os.path.join(home, "config")
         os.mkdir(config)
         os.chown(config, NOBODY, NOBODY)
@@ -249,7 +250,8 @@ class Install(unittest.TestCase):
     def test_what_cannot_be_read_or_saved_is_said_and_the_exit_code_stays_0(self):
         self.system_prefix()
         # A user with no passwd entry, no HOME and no XDG_CONFIG_HOME: its
-        # per-user file is /.config/wexa/wexa.INI, which it cannot make.
+        # per-user file is /.config/wexa/wexa.INI, which it cannot make, and
+        # its copies have no home to meet in.
         stranger = 54321
         try:
             pwd.getpwuid(stranger)
@@ -268,11 +270,12 @@ class Install(unittest.TestCase):
             f.write("[Controls]\nGraphType=1\n")
         os.chmod(unreadable, 0)
         program = os.path.join(self.prefix, "bin/wexa")
+        homeless = "wexa: no single-copy check: no home folder\n"
         cases = [
             ("no folder for the per-user file", {"HOME": None, "XDG_CONFIG_HOME": None},
-             "wexa: settings not saved to /.config/wexa/wexa.INI: Permission denied\n"),
+             homeless + "wexa: settings not saved to /.config/wexa/wexa.INI: Permission denied\n"),
             ("a settings file its user may not read", {"HOME": None, "XDG_CONFIG_HOME": config},
-             f"wexa: settings not read from {unreadable}: Permission denied\n"
+             homeless + f"wexa: settings not read from {unreadable}: Permission denied\n"
              f"wexa: settings not saved to {unreadable}: Permission denied\n"),
         ]
         for name, env, expected in cases:

@@ -123,6 +123,21 @@ class SingleCopy(unittest.TestCase):
         time.sleep(1.0)
         self.assertTrue(self.session.iconic(gauge.window))
 
+    def test_without_a_runtime_folder_the_copies_meet_in_the_home(self):
+        home = tempfile.mkdtemp(prefix="wexa-home-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", home])
+        # Empty is unset; the cache then is the home's.
+        self.env = {"XDG_RUNTIME_DIR": "", "XDG_CACHE_HOME": "", "HOME": home}
+        gauge = self.start()
+        code, stderr = self.second_copy(gauge)
+        self.assertEqual(code, 0, stderr)
+        self.assertNotIn("single-copy", stderr + gauge.stderr())
+        self.assertIsNone(gauge.proc.poll())
+        folder = os.path.join(home, ".cache", "wexa")
+        self.assertEqual(os.stat(folder).st_mode & 0o7777, 0o700)
+        key = "%3A" + self.session.display.lstrip(":")
+        self.assertIn(f"wexa-{socket.gethostname()}-{key}.socket", os.listdir(folder))
+
     def socket_path(self):
         names = [n for n in os.listdir(self.runtime) if n.endswith(".socket")]
         self.assertEqual(len(names), 1, names)

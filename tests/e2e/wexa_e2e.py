@@ -592,6 +592,11 @@ class XSession:
         self.run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
 
 
+# The first line of a report of AddressSanitizer, LeakSanitizer or
+# UndefinedBehaviorSanitizer, in a gauge built with them.
+SANITIZER_REPORT = re.compile(r"ERROR: \w*Sanitizer|: runtime error: |Sanitizer:DEADLYSIGNAL")
+
+
 class Gauge:
     """One run of wexa from a fresh folder of its own (its settings file
     lands beside it), pinned to one processor."""
@@ -643,15 +648,27 @@ class Gauge:
         self.stop()
 
     def stop(self):
+        """Ends the gauge as the session would (SIGTERM), which it answers
+        by saving and exiting 0; fails if it did not, or if a sanitizer
+        reported anything meanwhile."""
+        if self._stderr.closed:
+            return
+        ended_by_us = None
         if self.proc.poll() is None:
             self.proc.terminate()
             try:
-                self.proc.wait(timeout=20)
+                ended_by_us = self.proc.wait(timeout=20)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
         self._stderr.close()
+        stderr = self.stderr()
         shutil.rmtree(self.folder, ignore_errors=True)
+        report = SANITIZER_REPORT.search(stderr)
+        if report:
+            raise AssertionError(f"a sanitizer reported: {stderr[report.start():][:4000]}")
+        if ended_by_us not in (None, 0):
+            raise AssertionError(f"wexa ended with {ended_by_us} on SIGTERM: {stderr[-2000:]}")
 
     @contextlib.contextmanager
     def paused(self):

@@ -630,26 +630,107 @@ TEST_F(ProfileTest, ALinkIsFollowedToItsTargetEvenOneNotMadeYet) {
     RemoveScratchFolder(elsewhere);
 }
 
-// In a shared sticky folder such as /tmp another user's link is not
-// followed, as the kernel would not: it could make root write anywhere.
-TEST_F(ProfileTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the link to another user";
-    const std::string shared = dir_ + "/shared";
-    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
-    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-    file_ = shared + "/wexa.INI";
-    const std::string victim = dir_ + "/victim";
-    ASSERT_EQ(symlink(victim.c_str(), file_.c_str()), 0);
-    ASSERT_EQ(lchown(file_.c_str(), kNobody, kNobody), 0);
+// Who owns a file in a case, seen from the user who saves.
+enum class Who { Us, Other, Root };
 
-    ASSERT_TRUE(Write("C", "A", "2"));
-    errno = 0;
-    EXPECT_FALSE(Flush());
-    EXPECT_EQ(errno, EACCES);
-    EXPECT_EQ(access(victim.c_str(), F_OK), -1);
-    struct stat info;
-    ASSERT_EQ(lstat(file_.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
+struct PlantedLink {
+    std::string where;   // in the shared folder
+    std::string text;
+    Who owner;
+};
+
+struct PlantedCase {
+    const char* name;
+    mode_t folderMode;   // of the shared folder
+    Who folderOwner;
+    std::vector<PlantedLink> links;
+    std::string file;      // the settings file, in the shared folder
+    std::string written;   // in the user's home; "" when the save is refused
+};
+
+// A link is followed for the user only where it is the user's own or the
+// owner's of the folder it stands in, in any folder: another user could
+// otherwise point the user's save at any file the user may write. The
+// table runs for root and again for a user who is not root, with the
+// links and folders given to a third one.
+TEST_F(ProfileTest, ALinkIsFollowedOnlyIfOursOrTheFolderOwners) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give links to other users";
+    constexpr uid_t kOther = 54321;
+    const std::string home = dir_ + "/home", shared = dir_ + "/shared";
+    const std::string precious = home + "/precious.txt";
+    const std::vector<PlantedCase> cases = {
+        {"our own link in a folder everyone may write", 0777, Who::Root,
+         {{"wexa.INI", precious, Who::Us}}, "wexa.INI", "precious.txt"},
+        {"another user's link in a folder everyone may write, not sticky", 0777, Who::Root,
+         {{"wexa.INI", precious, Who::Other}}, "wexa.INI", ""},
+        {"another user's link in a sticky folder", 01777, Who::Root,
+         {{"wexa.INI", precious, Who::Other}}, "wexa.INI", ""},
+        {"another user's link in a folder only its owner may write", 0755, Who::Us,
+         {{"wexa.INI", precious, Who::Other}}, "wexa.INI", ""},
+        {"the folder owner's link", 0777, Who::Other,
+         {{"wexa.INI", precious, Who::Other}}, "wexa.INI", "precious.txt"},
+        {"our own relative link", 0777, Who::Root,
+         {{"wexa.INI", "../home/precious.txt", Who::Us}}, "wexa.INI", "precious.txt"},
+        {"another user's relative link", 0777, Who::Root,
+         {{"wexa.INI", "../home/precious.txt", Who::Other}}, "wexa.INI", ""},
+        {"a chain of our own links", 0777, Who::Root,
+         {{"wexa.INI", "hop", Who::Us}, {"hop", "../home/precious.txt", Who::Us}},
+         "wexa.INI", "precious.txt"},
+        {"a chain with another user's link in it", 0777, Who::Root,
+         {{"wexa.INI", "hop", Who::Us}, {"hop", "../home/precious.txt", Who::Other}},
+         "wexa.INI", ""},
+        {"a folder's link of the folder's owner", 0777, Who::Root,
+         {{"dots", "../home", Who::Root}}, "dots/wexa.INI", "wexa.INI"},
+        {"a folder's link planted by another user", 0777, Who::Root,
+         {{"dots", "../home", Who::Other}}, "dots/wexa.INI", ""},
+    };
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    for (const uid_t user : {uid_t{0}, kNobody}) {
+        const auto uidOf = [&](Who who) {
+            return who == Who::Us ? user : who == Who::Other ? kOther : uid_t{0};
+        };
+        for (const PlantedCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (user == 0 ? ", as root" : ", as nobody"));
+            plat_test::Reset();
+            std::system(("rm -rf '" + dir_ + "'/*").c_str());
+            ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+            ASSERT_EQ(chown(home.c_str(), user, user), 0);
+            WriteWholeFile(precious, "precious\n");
+            ASSERT_EQ(chown(precious.c_str(), user, user), 0);
+            ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+            ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
+            ASSERT_EQ(chown(shared.c_str(), uidOf(c.folderOwner), uidOf(c.folderOwner)), 0);
+            for (const PlantedLink& link : c.links) {
+                const std::string at = shared + "/" + link.where;
+                ASSERT_EQ(symlink(link.text.c_str(), at.c_str()), 0);
+                ASSERT_EQ(lchown(at.c_str(), uidOf(link.owner), uidOf(link.owner)), 0);
+            }
+            file_ = shared + "/" + c.file;
+
+            ASSERT_TRUE(Write("C", "A", "2"));
+            errno = 0;
+            const int flushed = user == 0 ? (Flush() ? 1 : 0) : FlushAsNormalUser(file_);
+            const int error = errno;
+            ASSERT_NE(flushed, -1) << "no user to save as";
+            if (c.written.empty()) {
+                EXPECT_EQ(flushed, 0);
+                if (user == 0) {
+                    EXPECT_EQ(error, EACCES) << strerror(error);
+                }
+                EXPECT_EQ(ReadWholeFile(precious), "precious\n");
+                EXPECT_EQ(Entries(home), std::vector<std::string>{"precious.txt"});
+            } else {
+                EXPECT_EQ(flushed, 1) << strerror(error);
+                const std::string written = ReadWholeFile(home + "/" + c.written);
+                EXPECT_NE(written.find("[C]\nA=2\n"), std::string::npos) << written;
+            }
+            for (const PlantedLink& link : c.links) {
+                struct stat info;
+                ASSERT_EQ(lstat((shared + "/" + link.where).c_str(), &info), 0);
+                EXPECT_TRUE(S_ISLNK(info.st_mode)) << link.where << " is no longer a link";
+            }
+        }
+    }
 }
 
 // ---- Held reads ----------------------------------------------------------------

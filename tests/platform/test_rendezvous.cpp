@@ -3,7 +3,10 @@
 // answers and what it refuses.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <pwd.h>
 #include <sys/fsuid.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,6 +21,7 @@
 #include <functional>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -130,11 +134,12 @@ TEST(DisplayKey, OnlySafeCharactersReachTheFileName) {
     EXPECT_EQ(rv::displayKey(nullptr), rv::displayKey(""));
 }
 
-class RuntimeFolder : public ::testing::Test {
+class MeetingFolder : public ::testing::Test {
 protected:
     void SetUp() override { base_ = MakeFolder(); }
     void TearDown() override { RemoveTree(base_); }
-    std::string Own() const { return base_ + "/wexa-" + std::to_string(geteuid()); }
+    std::string Cache() const { return base_ + "/home/.cache"; }
+    std::string Own() const { return Cache() + "/wexa"; }
     std::string Dir(const std::string& name, mode_t mode) {
         const std::string path = base_ + "/" + name;
         EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
@@ -144,7 +149,7 @@ protected:
     std::string base_;
 };
 
-TEST_F(RuntimeFolder, APrivateRuntimeFolderIsUsedAndAnythingElseFallsBack) {
+TEST_F(MeetingFolder, APrivateRuntimeFolderIsUsedAndAnythingElseFallsBackToTheCache) {
     const std::string good = Dir("run", 0700);
     const std::string open = Dir("open", 0755);
     const std::string link = base_ + "/link";
@@ -165,35 +170,153 @@ TEST_F(RuntimeFolder, APrivateRuntimeFolderIsUsedAndAnythingElseFallsBack) {
     };
     for (const auto& c : cases) {
         std::string folder, error;
-        ASSERT_TRUE(rv::runtimeFolder(c.unset ? nullptr : c.xdg.c_str(), base_.c_str(), &folder, &error))
+        bool shared = false;
+        ASSERT_TRUE(rv::meetingFolder(c.unset ? nullptr : c.xdg.c_str(), Cache(), &folder, &shared, &error))
             << c.what << ": " << error;
         EXPECT_EQ(folder, c.expected) << c.what;
+        EXPECT_EQ(shared, c.expected == Own()) << c.what << ": only a home may be another machine's too";
         struct stat st;
         ASSERT_EQ(lstat(folder.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0700u) << c.what;
     }
+    struct stat made;
+    ASSERT_EQ(lstat(Cache().c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0700u) << "a cache folder made is private";
 }
 
-TEST_F(RuntimeFolder, AFallbackFolderThatIsNotPrivatelyOursIsRefused) {
+// The cache's folder is refused when it is not privately ours, or when
+// another user could put one of theirs in its place: the whole path to it
+// must be ours or root's, and written by no one else but in a sticky folder.
+TEST_F(MeetingFolder, ACacheFolderThatIsNotPrivatelyOursIsRefused) {
     const struct {
         const char* what;
-        std::function<void(const std::string&)> make;
+        std::function<void()> make;
+        bool refused;
         bool needsRoot;
     } cases[] = {
-        {"readable by others", [](const std::string& p) { mkdir(p.c_str(), 0700); chmod(p.c_str(), 0755); }, false},
-        {"a link", [this](const std::string& p) { symlink(Dir("elsewhere", 0700).c_str(), p.c_str()); }, false},
-        {"a plain file", [](const std::string& p) { close(open(p.c_str(), O_CREAT | O_WRONLY, 0600)); }, false},
-        {"another user's", [](const std::string& p) { mkdir(p.c_str(), 0700); (void)chown(p.c_str(), 65534, 65534); }, true},
+        {"readable by others", [this] { mkdir(Own().c_str(), 0700); chmod(Own().c_str(), 0755); }, true, false},
+        {"a link", [this] { symlink(Dir("elsewhere", 0700).c_str(), Own().c_str()); }, true, false},
+        {"a plain file", [this] { close(open(Own().c_str(), O_CREAT | O_WRONLY, 0600)); }, true, false},
+        {"another user's", [this] { mkdir(Own().c_str(), 0700); (void)chown(Own().c_str(), 65534, 65534); },
+         true, true},
+        {"in a home that others may write", [this] { chmod((base_ + "/home").c_str(), 0777); }, true, false},
+        {"in a home that its group may write", [this] { chmod((base_ + "/home").c_str(), 0770); }, true, false},
+        {"in a sticky folder that others may write", [this] { chmod((base_ + "/home").c_str(), 01777); },
+         false, false},
+        {"in another user's home", [this] { (void)chown((base_ + "/home").c_str(), 65534, 65534); }, true, true},
+        {"in a folder above that others may write", [this] { chmod(base_.c_str(), 0777); }, true, false},
     };
     for (const auto& c : cases) {
         if (c.needsRoot && geteuid() != 0) continue;
-        RemoveTree(Own());
-        std::system(("rm -rf '" + base_ + "/elsewhere'").c_str());
-        c.make(Own());
+        RemoveTree(base_ + "/home");
+        RemoveTree(base_ + "/elsewhere");
+        chmod(base_.c_str(), 0700);
+        ASSERT_EQ(mkdir((base_ + "/home").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(Cache().c_str(), 0700), 0);
+        c.make();
         std::string folder, error;
-        EXPECT_FALSE(rv::runtimeFolder(nullptr, base_.c_str(), &folder, &error)) << c.what;
-        EXPECT_FALSE(error.empty()) << c.what;
+        bool shared = false;
+        EXPECT_EQ(!rv::meetingFolder(nullptr, Cache(), &folder, &shared, &error), c.refused) << c.what << ": " << error;
+        if (c.refused) {
+            EXPECT_FALSE(error.empty()) << c.what;
+        }
     }
+    chmod(base_.c_str(), 0700);
+}
+
+TEST_F(MeetingFolder, TheCacheIsTheUsersOwn) {
+    const passwd* entry = getpwuid(geteuid());
+    ASSERT_NE(entry, nullptr);
+    const std::string passwdCache = std::string(entry->pw_dir) + "/.cache";
+    const std::string mine = Dir("mine", 0700), theirs = Dir("theirs", 0700);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    }
+    const struct {
+        const char* what;
+        const char* xdg;
+        const char* home;
+        std::string expected;
+        bool needsRoot;
+    } cases[] = {
+        {"XDG_CACHE_HOME", "/x/cache", mine.c_str(), "/x/cache", false},
+        {"XDG_CACHE_HOME relative", "x/cache", mine.c_str(), mine + "/.cache", false},
+        {"XDG_CACHE_HOME unset", nullptr, mine.c_str(), mine + "/.cache", false},
+        {"XDG_CACHE_HOME another user's", theirs.c_str(), mine.c_str(), mine + "/.cache", true},
+        {"HOME another user's", nullptr, theirs.c_str(), passwdCache, true},
+        {"HOME relative", nullptr, "home", passwdCache, false},
+        {"HOME unset", nullptr, nullptr, passwdCache, false},
+    };
+    for (const auto& c : cases) {
+        if (c.needsRoot && !root) continue;
+        EXPECT_EQ(rv::cacheHome(c.xdg, c.home), c.expected) << c.what;
+    }
+    // A user with no passwd entry and no HOME has no cache, and no place
+    // to meet: not one in the root folder.
+    constexpr uid_t kStranger = 54321;
+    if (root && !getpwuid(kStranger)) {
+        const pid_t pid = fork();
+        if (pid == 0) _exit(seteuid(kStranger) == 0 && rv::cacheHome(nullptr, nullptr).empty() ? 0 : 1);
+        int status = -1;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a homeless user's cache";
+    }
+    std::string folder, error;
+    bool shared = false;
+    EXPECT_FALSE(rv::meetingFolder(nullptr, "", &folder, &shared, &error));
+    EXPECT_EQ(error, "no home folder");
+}
+
+// Without a runtime folder, in a process of its own whose /tmp is private:
+// another user's folder at the old meeting point /tmp/wexa-<uid> does not
+// keep the copies apart, and the copies of two machines sharing the home
+// do not meet.
+TEST(MeetingPoint, NoOtherUserCanKeepTheCopiesApart) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for a private /tmp";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("none", "/tmp", "tmpfs", 0, nullptr) != 0)
+            _exit(77);
+        const std::string taken = "/tmp/wexa-" + std::to_string(geteuid());
+        if (mkdir(taken.c_str(), 0700) != 0 || chown(taken.c_str(), 65534, 65534) != 0 ||
+            mkdir("/tmp/home", 0700) != 0)
+            _exit(3);
+        setenv("HOME", "/tmp/home", 1);
+        unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("XDG_CACHE_HOME");
+        setenv("DISPLAY", ":42", 1);
+        HINSTANCE previous = 0;
+        if (rv::joinRunningCopy(1, &previous)) _exit(10);
+        // A later copy on this machine, then one on a machine that shares
+        // the home; each exits 1 when it found a first copy.
+        for (const char* host : {"", "elsewhere"}) {
+            const pid_t later = fork();
+            if (later == 0) {
+                if (host[0] && (unshare(CLONE_NEWUTS) != 0 || sethostname(host, std::strlen(host)) != 0))
+                    _exit(3);
+                _exit(rv::joinRunningCopy(2, &previous) ? 1 : 0);
+            }
+            int status = -1;
+            while (waitpid(later, &status, WNOHANG) == 0) {
+                rv::serveNow();
+                usleep(1000);
+            }
+            if (!WIFEXITED(status) || WEXITSTATUS(status) == 3) _exit(3);
+            if (WEXITSTATUS(status) != (host[0] ? 0 : 1)) _exit(host[0] ? 12 : 11);
+        }
+        _exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_NE(WEXITSTATUS(status), 3) << "the test's set-up failed";
+    EXPECT_NE(WEXITSTATUS(status), 10) << "the first copy found another";
+    EXPECT_NE(WEXITSTATUS(status), 11) << "a second copy on the same machine ran as a first";
+    EXPECT_NE(WEXITSTATUS(status), 12) << "a copy on another machine met this one";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(PeerIsUser, ComparesThePeersUserId) {
