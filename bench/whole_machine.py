@@ -28,9 +28,11 @@ def run_ns(pid):
 
 
 def loops(count, other_session):
-    """A shell starting count busy loops, free to run anywhere; their pids."""
+    """A shell starting count busy loops, free to run on any processor this
+    run may use (the harness keeps itself off the watched one); their pids."""
     script = "for i in $(seq %d); do sh -c 'while :; do :; done' & done; wait" % count
-    parent = subprocess.Popen(["sh", "-c", script], start_new_session=other_session)
+    parent = subprocess.Popen(wexa_e2e.taskset(wexa_e2e.allowed_cpus(), ["sh", "-c", script]),
+                              start_new_session=other_session)
     deadline = time.monotonic() + 10
     while True:
         with open("/proc/%d/task/%d/children" % (parent.pid, parent.pid)) as f:
@@ -41,7 +43,7 @@ def loops(count, other_session):
 
 
 def measure(args, session, gauge, other_session):
-    count = len(os.sched_getaffinity(0))
+    count = len(wexa_e2e.allowed_cpus())
     parent, kids = loops(count, other_session)
     try:
         time.sleep(SKIP)
