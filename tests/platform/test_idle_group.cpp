@@ -145,6 +145,16 @@ void version2(FakeTree& t, const std::string& path) {
     t.group(kUser + "/app.slice", "");
 }
 
+// The facts every layout shares: the process, its processor and its names.
+plat::SchedulingFacts gaugeFacts() {
+    plat::SchedulingFacts facts;
+    facts.pid = kPid;
+    facts.cpu = 3;
+    facts.programName = "wexa";
+    facts.groupName = "wexa-idle";
+    return facts;
+}
+
 struct Case {
     const char* name;
     void (*setUp)(FakeTree&, plat::SchedulingFacts&);
@@ -327,11 +337,7 @@ class IdleGroupChoiceTest : public ::testing::TestWithParam<Case> {};
 TEST_P(IdleGroupChoiceTest, WritesOnlyWhatKeepsItToIdleTime) {
     const Case& c = GetParam();
     FakeTree tree;
-    plat::SchedulingFacts facts;
-    facts.pid = kPid;
-    facts.cpu = 3;
-    facts.programName = "wexa";
-    facts.groupName = "wexa-idle";
+    plat::SchedulingFacts facts = gaugeFacts();
     facts.startSession = [&tree] {
         ++tree.sessionsStarted;
         return 0;
@@ -380,10 +386,7 @@ TEST(IdleGroupLeaveTest, AGroupItMadeIsLeftAndRemovedAtExit) {
     version1(tree, "/terminal");
     tree.group("/sys/fs/cgroup/cpu,cpuacct/terminal", "200\n100\n");
     tree.mayMakeDirs = true;
-    plat::SchedulingFacts facts;
-    facts.pid = kPid;
-    facts.groupName = "wexa-idle";
-    const plat::IdleGroupChoice choice = plat::keepToIdleTime(tree.api(), facts);
+    const plat::IdleGroupChoice choice = plat::keepToIdleTime(tree.api(), gaugeFacts());
     ASSERT_EQ(choice.madeGroup, "/sys/fs/cgroup/cpu,cpuacct/wexa-idle");
     EXPECT_EQ(tree.files["/sys/fs/cgroup/cpu,cpuacct/terminal/cgroup.procs"], "200\n");
 
@@ -398,10 +401,7 @@ TEST(IdleGroupLeaveTest, ATopGroupAnotherCopyStillUsesStays) {
     FakeTree tree;
     version1(tree, "/");
     tree.group("/sys/fs/cgroup/cpu,cpuacct/wexa-idle", "555\n");
-    plat::SchedulingFacts facts;
-    facts.pid = kPid;
-    facts.groupName = "wexa-idle";
-    const plat::IdleGroupChoice choice = plat::keepToIdleTime(tree.api(), facts);
+    const plat::IdleGroupChoice choice = plat::keepToIdleTime(tree.api(), gaugeFacts());
     ASSERT_FALSE(choice.madeGroup.empty());
     plat::leaveIdleGroup(tree.api(), kPid, choice);
     EXPECT_EQ(tree.files["/sys/fs/cgroup/cpu,cpuacct/wexa-idle/cgroup.procs"], "555\n");
@@ -412,9 +412,7 @@ TEST(IdleGroupLeaveTest, ItsOwnGroupGetsItsIdleSettingBack) {
     FakeTree tree;
     version1(tree, "/gauge");
     tree.group("/sys/fs/cgroup/cpu,cpuacct/gauge", "100\n");
-    plat::SchedulingFacts facts;
-    facts.pid = kPid;
-    const plat::IdleGroupChoice choice = plat::keepToIdleTime(tree.api(), facts);
+    const plat::IdleGroupChoice choice = plat::keepToIdleTime(tree.api(), gaugeFacts());
     ASSERT_EQ(tree.files["/sys/fs/cgroup/cpu,cpuacct/gauge/cpu.idle"], "1");
     plat::leaveIdleGroup(tree.api(), kPid, choice);
     EXPECT_EQ(tree.files["/sys/fs/cgroup/cpu,cpuacct/gauge/cpu.idle"], "0");
