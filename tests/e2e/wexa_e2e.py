@@ -125,14 +125,20 @@ class Image:
         return {(x, y): self.pixel(x, y) for x in range(x0, x1) for y in range(y0, y1)}
 
 
-def start_xvfb(cpus, width, height, own_session=False):
+def start_xvfb(cpus, width, height, own_session=False, log=None):
     """Xvfb on a free display number (it picks one and tells us), on the
-    given processors. Returns the process and the display name."""
+    given processors, its output to the file log if named. Returns the
+    process and the display name."""
     read_end, write_end = os.pipe()
     command = taskset(cpus, ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
                              "-screen", "0", f"{width}x{height}x24"])
-    xvfb = subprocess.Popen(command, pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, start_new_session=own_session)
+    out = open(log, "wb") if log else subprocess.DEVNULL
+    try:
+        xvfb = subprocess.Popen(command, pass_fds=(write_end,), stdout=out, stderr=out,
+                                start_new_session=own_session)
+    finally:
+        if log:
+            out.close()
     os.close(write_end)
     number = b""
     with os.fdopen(read_end, "rb") as pipe:
@@ -192,12 +198,19 @@ class Desktop:
         if self.folder:
             shutil.rmtree(self.folder, ignore_errors=True)
 
-    def log(self):
-        path = os.path.join(self.folder, "log") if self.folder else None
+    def log(self, name="log"):
+        path = os.path.join(self.folder, name) if self.folder else None
         if not path or not os.path.exists(path):
             return ""
         with open(path, "rb") as f:
             return f.read().decode(errors="replace")[-2000:]
+
+    def server_state(self):
+        """How our own X server is, for a window manager that ended."""
+        if not self.xvfb:
+            return ""
+        state = "running" if self.xvfb.poll() is None else f"ended with {self.xvfb.returncode}"
+        return f"; Xvfb {state}, its log: {self.log('xvfb.log')}"
 
     def kill_display(self):
         """The X server goes away, as when the session's display is lost."""
@@ -225,7 +238,9 @@ class XvfbDesktop(Desktop):
 
     def start(self, session, cpus):
         # In a session of its own, so that stopping it reaches nothing else.
-        self.xvfb, display = start_xvfb(cpus, session.width, session.height, own_session=True)
+        self.folder = tempfile.mkdtemp(prefix=f"wexa-{self.name}-")
+        self.xvfb, display = start_xvfb(cpus, session.width, session.height, own_session=True,
+                                        log=os.path.join(self.folder, "xvfb.log"))
         env = display_env(display)
         self.proc = self._spawn(cpus, list(self.command), self.wm_env(dict(env)))
         return env
@@ -390,7 +405,7 @@ class XSession:
     def wm_running(self):
         if self.wm.poll() is not None:
             raise AssertionError(f"{self.desktop.name} ended with {self.wm.returncode}: "
-                                 f"{self.desktop.log()}")
+                                 f"{self.desktop.log()}{self.desktop.server_state()}")
         return all(name in self.root_properties() for name in self.desktop.ready_properties)
 
     @contextlib.contextmanager
