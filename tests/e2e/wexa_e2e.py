@@ -33,14 +33,19 @@ BLACK = (0, 0, 0)
 _NO_ANSWER = object()
 
 
-def wait_for(condition, what, timeout=DEFAULT_TIMEOUT, interval=0.1, seen=None):
+def wait_for(condition, what, timeout=DEFAULT_TIMEOUT, interval=0.1, seen=None, gone=None):
     """Polls condition() until it returns something true, and returns it.
     Giving up, it says what it saw: the condition's last answer or error,
-    and seen(), when given, describing the state the condition looks at."""
+    and seen(), when given, describing the state the condition looks at.
+    gone(), when given, says why what is awaited can no longer come (a
+    process it needs ended), or nothing: the wait then ends at once."""
     deadline = time.monotonic() + timeout
     last_error = None
     last_answer = _NO_ANSWER
     while True:
+        reason = gone() if gone is not None else None
+        if reason:
+            raise AssertionError(f"gave up waiting for {what}: {reason}")
         try:
             value = condition()
             if value:
@@ -130,8 +135,10 @@ def start_xvfb(cpus, width, height, own_session=False, log=None):
     given processors, its output to the file log if named. Returns the
     process and the display name."""
     read_end, write_end = os.pipe()
+    # -noreset: a server that resets when its last client leaves (a poll of
+    # ours) drops a client still connecting, such as the window manager.
     command = taskset(cpus, ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
-                             "-screen", "0", f"{width}x{height}x24"])
+                             "-noreset", "-screen", "0", f"{width}x{height}x24"])
     out = open(log, "wb") if log else subprocess.DEVNULL
     try:
         xvfb = subprocess.Popen(command, pass_fds=(write_end,), stdout=out, stderr=out,
@@ -387,9 +394,8 @@ class XSession:
             self.display = self.env["DISPLAY"]
             wait_for(self.wm_running, f"{self.desktop.name} to manage the screen", timeout=60,
                      seen=lambda: f"root properties {sorted(self.root_properties())}; "
-                                  f"log: {self.desktop.log()}")
-            # Only now: Xvfb resets, losing the resources, when its last
-            # client leaves, and the window manager stays.
+                                  f"log: {self.desktop.log()}", gone=self.gone)
+            # Only now: on a server that the window manager has set up.
             if self.xft_dpi is not None:
                 subprocess.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi: {self.xft_dpi}\n".encode(),
                                env=self.env, check=True, timeout=60)
@@ -403,10 +409,17 @@ class XSession:
                 for line in out.splitlines() if line[:1].strip()}
 
     def wm_running(self):
-        if self.wm.poll() is not None:
-            raise AssertionError(f"{self.desktop.name} ended with {self.wm.returncode}: "
-                                 f"{self.desktop.log()}{self.desktop.server_state()}")
         return all(name in self.root_properties() for name in self.desktop.ready_properties)
+
+    def gone(self):
+        """Why the display can show nothing more (its window manager or X
+        server ended), or None while both run."""
+        if self.wm is not None and self.wm.poll() is not None:
+            return (f"{self.desktop.name} ended with {self.wm.returncode}: "
+                    f"{self.desktop.log()}{self.desktop.server_state()}")
+        if self.xvfb is not None and self.xvfb.poll() is not None:
+            return f"the X server ended with {self.xvfb.returncode}{self.desktop.server_state()}"
+        return None
 
     @contextlib.contextmanager
     def window_manager_paused(self):
@@ -687,7 +700,8 @@ class Gauge:
                     continue
                 return w
             return None
-        self.window = wait_for(find, "the gauge's window", timeout, seen=self.describe_windows)
+        self.window = wait_for(find, "the gauge's window", timeout, seen=self.describe_windows,
+                               gone=self.session.gone)
         return self.window
 
     def describe_windows(self):
@@ -741,7 +755,8 @@ class GaugeTestCase(unittest.TestCase):
         def focused():
             self.session.activate(window)
             return focus() == str(window)
-        wait_for(focused, "the keyboard focus on the window", seen=lambda: f"focus on {focus()}")
+        wait_for(focused, "the keyboard focus on the window", seen=lambda: f"focus on {focus()}",
+                 gone=self.session.gone)
 
     def popups_seen(self):
         """The popup windows on the screen, for wait_for."""
@@ -760,7 +775,8 @@ def wait_for_geometry(session, window, geometry, what, timeout=DEFAULT_TIMEOUT):
         if got is not None and all(w is None or w == g for w, g in zip(geometry, got)):
             return got
         return None
-    return wait_for(there, f"{what} {geometry}", timeout, seen=lambda: session.describe(window))
+    return wait_for(there, f"{what} {geometry}", timeout, seen=lambda: session.describe(window),
+                    gone=session.gone)
 
 
 def other_program(session, add_cleanup, seen=None):
@@ -986,4 +1002,4 @@ def new_popups(session, before, count):
         return sorted(fresh) if len(fresh) >= count else None
     return wait_for(found, f"{count} popup menu window(s)",
                     seen=lambda: f"popups {sorted(session.override_redirect_windows())}, "
-                                 f"{len(before)} of them there before")
+                                 f"{len(before)} of them there before", gone=session.gone)
