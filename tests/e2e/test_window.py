@@ -26,6 +26,8 @@ class DesktopGone(GaugeTestCase):
                 end()
                 with self.assertRaisesRegex(AssertionError, r"^gave up waiting for .* ended"):
                     self.wait_for_geometry((500, 400, None, None), "a place never asked for")
+                self.gauge.stop()
+                self.session.stop()
 
 
 class DefaultWindow(GaugeTestCase):

@@ -704,6 +704,16 @@ class Gauge:
                                gone=self.session.gone)
         return self.window
 
+    def ended(self):
+        """How the process ended, with what it said, or None while it runs."""
+        if self.proc.poll() is None:
+            return None
+        try:
+            said = self.stderr()[-2000:]
+        except OSError:   # stopped: its folder is gone
+            said = ""
+        return f"wexa ended with {self.proc.returncode}: {said!r}"
+
     def describe_windows(self):
         """The process and each of its windows, as a failing wait reports them."""
         state = "running" if self.proc.poll() is None else f"ended with {self.proc.returncode}"
@@ -743,8 +753,14 @@ class GaugeTestCase(unittest.TestCase):
             self.wait_for_geometry(DEFAULT_GEOMETRY, "the default placement")
 
     def seen(self, window=None):
-        """A description of window (the gauge's by default) for wait_for."""
-        return lambda: self.session.describe(self.window if window is None else window)
+        """A description of window (the gauge's by default) for wait_for,
+        after how the gauge is if it has ended."""
+        return lambda: "; ".join(filter(None, (
+            self.gauge.ended(), self.session.describe(self.window if window is None else window))))
+
+    def gone(self):
+        """Why the gauge can show nothing more: it or the desktop ended."""
+        return self.session.gone() or self.gauge.ended()
 
     def focus_on(self, window=None):
         """Activates window (the gauge's by default) until it has the
@@ -756,7 +772,7 @@ class GaugeTestCase(unittest.TestCase):
             self.session.activate(window)
             return focus() == str(window)
         wait_for(focused, "the keyboard focus on the window", seen=lambda: f"focus on {focus()}",
-                 gone=self.session.gone)
+                 gone=self.gone)
 
     def popups_seen(self):
         """The popup windows on the screen, for wait_for."""
