@@ -63,7 +63,8 @@ class DialogWindows:
                                 "the system menu", timeout=5, seen=self.popups_seen)
             except AssertionError:
                 return False
-        wait_for(menu_opened, "the system menu from the keyboard", seen=self.seen())
+        wait_for(menu_opened, "the system menu from the keyboard", seen=self.seen(),
+                 gone=self.gone)
         self.session.key("o")
         new_popups(self.session, self.base, 2)
         self.session.key(letter)

@@ -1,12 +1,33 @@
 """The gauge's window as a person first sees it: where it stands, its
 title, its graph, and how far it can be sized."""
 
+import os
 import re
+import signal
 import unittest
 
 from wexa_e2e import BLACK, DEFAULT_GEOMETRY, GaugeTestCase, SKY_BLUE, client_pixels, wait_for
 
 STATISTIC = re.compile(r"^\d+KB VM Free$")
+
+
+class DesktopGone(GaugeTestCase):
+    """A wait for the window ends as soon as the desktop it needs has gone,
+    saying so, not when its time is up: a broken desktop fails in seconds."""
+
+    def test_a_wait_for_a_place_gives_up_when_the_desktop_ends(self):
+        endings = {
+            "window manager killed": lambda: os.killpg(self.session.wm.pid, signal.SIGKILL),
+            "display lost": lambda: self.session.kill_display(),
+        }
+        for name, end in endings.items():
+            with self.subTest(name):
+                self.start_gauge(at_default=True)
+                end()
+                with self.assertRaisesRegex(AssertionError, r"^gave up waiting for .* ended"):
+                    self.wait_for_geometry((500, 400, None, None), "a place never asked for")
+                self.gauge.stop()
+                self.session.stop()
 
 
 class DefaultWindow(GaugeTestCase):

@@ -33,14 +33,19 @@ BLACK = (0, 0, 0)
 _NO_ANSWER = object()
 
 
-def wait_for(condition, what, timeout=DEFAULT_TIMEOUT, interval=0.1, seen=None):
+def wait_for(condition, what, timeout=DEFAULT_TIMEOUT, interval=0.1, seen=None, gone=None):
     """Polls condition() until it returns something true, and returns it.
     Giving up, it says what it saw: the condition's last answer or error,
-    and seen(), when given, describing the state the condition looks at."""
+    and seen(), when given, describing the state the condition looks at.
+    gone(), when given, says why what is awaited can no longer come (a
+    process it needs ended), or nothing: the wait then ends at once."""
     deadline = time.monotonic() + timeout
     last_error = None
     last_answer = _NO_ANSWER
     while True:
+        reason = gone() if gone is not None else None
+        if reason:
+            raise AssertionError(f"gave up waiting for {what}: {reason}")
         try:
             value = condition()
             if value:
@@ -125,14 +130,22 @@ class Image:
         return {(x, y): self.pixel(x, y) for x in range(x0, x1) for y in range(y0, y1)}
 
 
-def start_xvfb(cpus, width, height, own_session=False):
+def start_xvfb(cpus, width, height, own_session=False, log=None):
     """Xvfb on a free display number (it picks one and tells us), on the
-    given processors. Returns the process and the display name."""
+    given processors, its output to the file log if named. Returns the
+    process and the display name."""
     read_end, write_end = os.pipe()
+    # -noreset: a server that resets when its last client leaves (a poll of
+    # ours) drops a client still connecting, such as the window manager.
     command = taskset(cpus, ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
-                             "-screen", "0", f"{width}x{height}x24"])
-    xvfb = subprocess.Popen(command, pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, start_new_session=own_session)
+                             "-noreset", "-screen", "0", f"{width}x{height}x24"])
+    out = open(log, "wb") if log else subprocess.DEVNULL
+    try:
+        xvfb = subprocess.Popen(command, pass_fds=(write_end,), stdout=out, stderr=out,
+                                start_new_session=own_session)
+    finally:
+        if log:
+            out.close()
     os.close(write_end)
     number = b""
     with os.fdopen(read_end, "rb") as pipe:
@@ -192,12 +205,19 @@ class Desktop:
         if self.folder:
             shutil.rmtree(self.folder, ignore_errors=True)
 
-    def log(self):
-        path = os.path.join(self.folder, "log") if self.folder else None
+    def log(self, name="log"):
+        path = os.path.join(self.folder, name) if self.folder else None
         if not path or not os.path.exists(path):
             return ""
         with open(path, "rb") as f:
             return f.read().decode(errors="replace")[-2000:]
+
+    def server_state(self):
+        """How our own X server is, for a window manager that ended."""
+        if not self.xvfb:
+            return ""
+        state = "running" if self.xvfb.poll() is None else f"ended with {self.xvfb.returncode}"
+        return f"; Xvfb {state}, its log: {self.log('xvfb.log')}"
 
     def kill_display(self):
         """The X server goes away, as when the session's display is lost."""
@@ -225,7 +245,9 @@ class XvfbDesktop(Desktop):
 
     def start(self, session, cpus):
         # In a session of its own, so that stopping it reaches nothing else.
-        self.xvfb, display = start_xvfb(cpus, session.width, session.height, own_session=True)
+        self.folder = tempfile.mkdtemp(prefix=f"wexa-{self.name}-")
+        self.xvfb, display = start_xvfb(cpus, session.width, session.height, own_session=True,
+                                        log=os.path.join(self.folder, "xvfb.log"))
         env = display_env(display)
         self.proc = self._spawn(cpus, list(self.command), self.wm_env(dict(env)))
         return env
@@ -372,9 +394,8 @@ class XSession:
             self.display = self.env["DISPLAY"]
             wait_for(self.wm_running, f"{self.desktop.name} to manage the screen", timeout=60,
                      seen=lambda: f"root properties {sorted(self.root_properties())}; "
-                                  f"log: {self.desktop.log()}")
-            # Only now: Xvfb resets, losing the resources, when its last
-            # client leaves, and the window manager stays.
+                                  f"log: {self.desktop.log()}", gone=self.gone)
+            # Only now: on a server that the window manager has set up.
             if self.xft_dpi is not None:
                 subprocess.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi: {self.xft_dpi}\n".encode(),
                                env=self.env, check=True, timeout=60)
@@ -388,10 +409,17 @@ class XSession:
                 for line in out.splitlines() if line[:1].strip()}
 
     def wm_running(self):
-        if self.wm.poll() is not None:
-            raise AssertionError(f"{self.desktop.name} ended with {self.wm.returncode}: "
-                                 f"{self.desktop.log()}")
         return all(name in self.root_properties() for name in self.desktop.ready_properties)
+
+    def gone(self):
+        """Why the display can show nothing more (its window manager or X
+        server ended), or None while both run."""
+        if self.wm is not None and self.wm.poll() is not None:
+            return (f"{self.desktop.name} ended with {self.wm.returncode}: "
+                    f"{self.desktop.log()}{self.desktop.server_state()}")
+        if self.xvfb is not None and self.xvfb.poll() is not None:
+            return f"the X server ended with {self.xvfb.returncode}{self.desktop.server_state()}"
+        return None
 
     @contextlib.contextmanager
     def window_manager_paused(self):
@@ -697,8 +725,19 @@ class Gauge:
                     continue
                 return w
             return None
-        self.window = wait_for(find, "the gauge's window", timeout, seen=self.describe_windows)
+        self.window = wait_for(find, "the gauge's window", timeout, seen=self.describe_windows,
+                               gone=self.session.gone)
         return self.window
+
+    def ended(self):
+        """How the process ended, with what it said, or None while it runs."""
+        if self.proc.poll() is None:
+            return None
+        try:
+            said = self.stderr()[-2000:]
+        except OSError:   # stopped: its folder is gone
+            said = ""
+        return f"wexa ended with {self.proc.returncode}: {said!r}"
 
     def describe_windows(self):
         """The process and each of its windows, as a failing wait reports them."""
@@ -739,8 +778,14 @@ class GaugeTestCase(unittest.TestCase):
             self.wait_for_geometry(DEFAULT_GEOMETRY, "the default placement")
 
     def seen(self, window=None):
-        """A description of window (the gauge's by default) for wait_for."""
-        return lambda: self.session.describe(self.window if window is None else window)
+        """A description of window (the gauge's by default) for wait_for,
+        after how the gauge is if it has ended."""
+        return lambda: "; ".join(filter(None, (
+            self.gauge.ended(), self.session.describe(self.window if window is None else window))))
+
+    def gone(self):
+        """Why the gauge can show nothing more: it or the desktop ended."""
+        return self.session.gone() or self.gauge.ended()
 
     def focus_on(self, window=None):
         """Activates window (the gauge's by default) until it has the
@@ -751,7 +796,8 @@ class GaugeTestCase(unittest.TestCase):
         def focused():
             self.session.activate(window)
             return focus() == str(window)
-        wait_for(focused, "the keyboard focus on the window", seen=lambda: f"focus on {focus()}")
+        wait_for(focused, "the keyboard focus on the window", seen=lambda: f"focus on {focus()}",
+                 gone=self.gone)
 
     def popups_seen(self):
         """The popup windows on the screen, for wait_for."""
@@ -770,7 +816,8 @@ def wait_for_geometry(session, window, geometry, what, timeout=DEFAULT_TIMEOUT):
         if got is not None and all(w is None or w == g for w, g in zip(geometry, got)):
             return got
         return None
-    return wait_for(there, f"{what} {geometry}", timeout, seen=lambda: session.describe(window))
+    return wait_for(there, f"{what} {geometry}", timeout, seen=lambda: session.describe(window),
+                    gone=session.gone)
 
 
 def other_program(session, add_cleanup, seen=None):
@@ -1019,4 +1066,4 @@ def new_popups(session, before, count):
         return sorted(fresh) if len(fresh) >= count else None
     return wait_for(found, f"{count} popup menu window(s)",
                     seen=lambda: f"popups {sorted(session.override_redirect_windows())}, "
-                                 f"{len(before)} of them there before")
+                                 f"{len(before)} of them there before", gone=session.gone)
