@@ -12,6 +12,7 @@
 
 #include "platform/core/backend.h"
 #include "platform/core/core_service.h"
+#include "platform/core/placement_hold.h"
 
 namespace plat {
 namespace desk {
@@ -26,6 +27,10 @@ struct Mirror {
     FrameExtents frameOnScreen;   // the same as the window manager has it
     bool frameKnown = false;   // the window manager reported it
     bool mapped = false;
+    // Whether the window manager has told the frame since the window was
+    // last mapped, and lets the window stand where it is placed.
+    bool framedSinceMap = false;
+    PlacementHold hold = PlacementHold::Framing;
     bool topmost = false;
     ShowState shown = ShowState::Hidden;
     // The show state we asked the window manager for and it has not yet
@@ -121,6 +126,19 @@ void setNetWmIcon(Window xid, int width, int height, const uint32_t* pixels);
 // ---- Monitors (desktop_monitors.cpp) ----------------------------------------
 // Each monitor's work area, asked of the server.
 std::vector<ScreenRect> readWorkAreas();
+// Listens for changes of the screen, its monitors and the work area;
+// workAreasEvent() tells the core of them, once they are over.
+void watchWorkAreas();
+void workAreasEvent(const XEvent* e);
+
+// ---- Where the window manager lets a window stand (desktop_hold.cpp) -------
+// m was mapped: until the window manager shows it where placed, what it
+// does with it is its framing, and after a while it is asked once more.
+void watchHoldAfterMap(Mirror& m);
+// The window manager showed m's client area at seen (the program's
+// pixels): whether that is the user's placement, to be taken.
+bool wmPlacementTaken(Mirror& m, const RECT& seen);
+void forgetHold(HWND hwnd);
 
 // ---- The window manager's actions (desktop_maximize.cpp) ------------------
 // Whether the window manager has xid maximised in either direction.

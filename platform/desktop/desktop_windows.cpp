@@ -341,6 +341,7 @@ void frameReported(Mirror& m, const FrameExtents& onScreen) {
     // The frame of a maximised window (often none) is not the one it comes
     // back with.
     if (refuseMaximizedFrame(m, xidOf(m))) return;
+    m.framedSinceMap = true;
     m.frameOnScreen = onScreen;
     const FrameExtents f = screenScale().toProgram(onScreen);
     const bool same = m.frameKnown && f.left == m.frame.left && f.right == m.frame.right &&
@@ -402,10 +403,15 @@ void wmStateReported(Mirror& m, long state) {
 void managed(Mirror& m, Window xid) {
     if (m.mapped) return;
     m.mapped = true;
+    m.framedSinceMap = false;
+    if (!frameFromTree()) watchHoldAfterMap(m);
     const HWND hwnd = m.hwnd;
     FrameExtents f;
-    if (readFrameExtents(xid, &f)) frameReported(m, f);
-    if (frameFromTree()) treeMapped(m);
+    if (frameFromTree()) {
+        treeMapped(m);
+    } else if (readFrameExtents(xid, &f)) {
+        frameReported(m, f);
+    }
     Mirror* again = mirrorOf(hwnd);
     if (again && again->topmost) sendWmState(xid, true, "_NET_WM_STATE_ABOVE");
 }
@@ -498,9 +504,14 @@ void GaugeWindow::resize(int x, int y, int w, int h) {
     ShowState state = ShowState::Hidden;
     if (!coreWindowInfo(hwnd_, nullptr, &client, nullptr, &state, nullptr)) return;
     if (state != ShowState::Normal) return;
-    const RECT seen = screenScale().toProgram(
-        RECT{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + w),
-             static_cast<int16_t>(y + h)});
+    // Where the server has the window now: while a window manager frames
+    // it, FLTK's reckoning of the place from its events can be a passing
+    // or a wrong one (mutter 48 moves the frame about before showing it).
+    RECT onScreen{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + w),
+                  static_cast<int16_t>(y + h)};
+    readClientRect(xidOf(*m), &onScreen);
+    const RECT seen = screenScale().toProgram(onScreen);
+    if (!wmPlacementTaken(*m, seen)) return;
     if (client.left == seen.left && client.top == seen.top && client.right == seen.right &&
         client.bottom == seen.bottom)
         return;
@@ -572,6 +583,7 @@ void destroyMirror(HWND hwnd) {
     g_mirrors.erase(hwnd);
     g_expectUntil.erase(hwnd);
     forgetMaximize(hwnd);
+    forgetHold(hwnd);
     forgetTreeFrame(hwnd);
     Fl::remove_timeout(settleExpectation, reinterpret_cast<void*>(static_cast<uintptr_t>(hwnd)));
     forgetDialogWidgets(hwnd);
@@ -727,6 +739,7 @@ void startMoveResize(HWND hwnd, bool size) {
 int onXEvent(void* event, void*) {
     if (displayGone()) return 0;
     const XEvent* e = static_cast<const XEvent*>(event);
+    workAreasEvent(e);
     switch (e->type) {
     case MapNotify:
         if (Mirror* m = mirrorOfXid(e->xmap.window)) managed(*m, e->xmap.window);
@@ -741,7 +754,7 @@ int onXEvent(void* event, void*) {
     case PropertyNotify: {
         Mirror* m = mirrorOfXid(e->xproperty.window);
         if (!m) break;
-        if (e->xproperty.atom == atom("_NET_FRAME_EXTENTS")) {
+        if (e->xproperty.atom == atom("_NET_FRAME_EXTENTS") && !frameFromTree()) {
             FrameExtents f;
             if (readFrameExtents(e->xproperty.window, &f)) frameReported(*m, f);
         } else if (e->xproperty.atom == atom("_NET_WM_STATE")) {
