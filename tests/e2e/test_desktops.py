@@ -4,6 +4,7 @@ table of what each desktop showed. A desktop that cannot start fails every
 check, loudly; a check that asks the window manager for something it does
 not do (fvwm's above state) is skipped, with the reason in the table."""
 
+import os
 import re
 import signal
 import subprocess
@@ -13,7 +14,8 @@ import unittest
 from wexa_e2e import (DESKTOPS, Gauge, XSession, new_popups, wait_for, wait_for_geometry,
                       watched_cpu)
 
-ORDER = ("openbox", "xfwm4", "fvwm", "icewm", "weston", "mutter")
+ORDER = ("openbox", "xfwm4", "fvwm", "icewm", "weston", "mutter", "kwin", "kwin bare", "awesome",
+         "i3")
 CHECKS = ("placement round trip", "title changes", "Stay On Top", "SIGTERM saves",
           "menu at the pointer", "no maximise left", "dialog close request", "at scale 2")
 
@@ -306,8 +308,12 @@ def table(all_results):
 class Desktops(unittest.TestCase):
     def test_the_main_checks_under_each_desktop(self):
         self.assertEqual(set(ORDER), set(DESKTOPS), "every desktop the harness knows is in the table")
+        # WEXA_DESKTOPS=a,b runs those alone, as when one is being looked into.
+        chosen = [n for n in os.environ.get("WEXA_DESKTOPS", "").split(",") if n]
+        unknown = set(chosen) - set(ORDER)
+        self.assertFalse(unknown, f"WEXA_DESKTOPS names desktops the table does not have: {unknown}")
         results = {}
-        for name in ORDER:
+        for name in chosen or ORDER:
             results[name] = run_desktop(name)
             print(f"{name}: " + ", ".join(f"{c} {r[0]}" for c, r in results[name].items()),
                   file=sys.stderr, flush=True)

@@ -163,6 +163,8 @@ class Desktop:
     # Reports no _NET_FRAME_EXTENTS: the frame is measured from the window
     # tree and the frame's picture.
     frame_from_tree = False
+    # Tiles windows: the gauge stands where the window manager puts it.
+    tiles = False
     # Root properties the window manager has set once it is ready to manage.
     ready_properties = ("_NET_SUPPORTING_WM_CHECK",)
 
@@ -259,6 +261,66 @@ class Icewm(XvfbDesktop):
     ready_properties = ("_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA", "_NET_CLIENT_LIST")
 
 
+class Kwin(XvfbDesktop):
+    """KDE's kwin on X11, without compositing (Xvfb has no GL), with its
+    own settings in a folder of its own."""
+    name = "kwin"
+    command = ("dbus-run-session", "--", "kwin_x11", "--replace")
+    ready_properties = ("_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST", "_NET_DESKTOP_NAMES")
+    kwinrc = ""
+
+    def wm_env(self, env):
+        config = os.path.join(self.folder, "config")
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "kwinrc"), "w") as f:
+            f.write("[Compositing]\nEnabled=false\n" + self.kwinrc)
+        os.chmod(self.folder, 0o700)
+        env.update(XDG_CONFIG_HOME=config, HOME=self.folder, XDG_RUNTIME_DIR=self.folder,
+                   KWIN_COMPOSE="N",
+                   QT_QPA_PLATFORM="xcb")
+        return env
+
+    def start(self, session, cpus):
+        self.folder = tempfile.mkdtemp(prefix=f"wexa-{self.name}-")
+        return super().start(session, cpus)
+
+
+class KwinBare(Kwin):
+    """kwin with no decoration plugin: it frames windows with nothing."""
+    name = "kwin bare"
+    kwinrc = "[org.kde.kdecoration2]\nNoPlugin=true\n"
+
+
+class I3(XvfbDesktop):
+    """i3, tiling: it gives the gauge a tile, whatever the gauge asks."""
+    name = "i3"
+    tiles = True
+    ready_properties = ("_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST")
+
+    def start(self, session, cpus):
+        self.folder = tempfile.mkdtemp(prefix=f"wexa-{self.name}-")
+        config = os.path.join(self.folder, "config")
+        with open(config, "w") as f:
+            f.write("font pango:monospace 8\n")
+        self.command = ("i3", "-c", config)
+        return super().start(session, cpus)
+
+
+class Awesome(XvfbDesktop):
+    """awesome with its own default settings: floating windows."""
+    name = "awesome"
+    ready_properties = ("_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA")
+
+    def wm_env(self, env):
+        env.update(HOME=self.folder, XDG_CONFIG_HOME=os.path.join(self.folder, "config"))
+        return env
+
+    def start(self, session, cpus):
+        self.folder = tempfile.mkdtemp(prefix=f"wexa-{self.name}-")
+        self.command = ("awesome",)
+        return super().start(session, cpus)
+
+
 class WaylandDesktop(Desktop):
     """A headless Wayland compositor whose Xwayland serves the clients, in a
     private runtime folder; the display is read from its log."""
@@ -331,7 +393,8 @@ class Mutter(WaylandDesktop):
         return env
 
 
-DESKTOPS = {d.name: d for d in (Openbox, Xfwm4, Fvwm, Icewm, Weston, Mutter)}
+DESKTOPS = {d.name: d for d in (Openbox, Xfwm4, Fvwm, Icewm, Weston, Mutter, Kwin, KwinBare,
+                                 I3, Awesome)}
 
 
 class XSession:
@@ -890,6 +953,28 @@ def opened_display(env):
         yield xlib, display
     finally:
         xlib.XCloseDisplay(display)
+
+
+@contextlib.contextmanager
+def panel(env, x, y, width, height, strut):
+    """A dock window at (x, y) that keeps strut (left, right, top, bottom,
+    then the twelve values' ranges) off the work area while the block runs,
+    as a panel added to the desktop does."""
+    with opened_display(env) as (xlib, display):
+        root = xlib.XRootWindow(display, xlib.XDefaultScreen(display))
+        window = xlib.XCreateSimpleWindow(display, root, x, y, width, height, 0, 0, 0)
+
+        def longs(name, type_name, values):
+            data = (ctypes.c_long * len(values))(*values)
+            xlib.XChangeProperty(display, window, xlib.XInternAtom(display, name, 0),
+                                 xlib.XInternAtom(display, type_name, 0), 32, 0,
+                                 ctypes.cast(data, ctypes.c_char_p), len(values))
+        longs(b"_NET_WM_WINDOW_TYPE", b"ATOM",
+              [xlib.XInternAtom(display, b"_NET_WM_WINDOW_TYPE_DOCK", 0)])
+        longs(b"_NET_WM_STRUT_PARTIAL", b"CARDINAL", list(strut))
+        xlib.XMapWindow(display, window)
+        xlib.XSync(display, 0)
+        yield window
 
 
 def send_delete_window(env, window):
