@@ -50,8 +50,11 @@ struct Mirror {
     uint64_t treeWatchUntil = 0;
     bool treeSettled = false;
     bool treePlacedAsked = true;
-    // A maximise of a window without a maximise box is being undone.
+    // A maximise of a window without a maximise box is being undone: how
+    // often it was asked back, and waited for to be withdrawn.
     bool refusingMaximize = false;
+    int askedBack = 0;
+    int withdrawWaits = 0;
 };
 
 // The whole window round a client area, with the frame f.

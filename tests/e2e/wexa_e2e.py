@@ -32,11 +32,25 @@ BLACK = (0, 0, 0)
 
 _NO_ANSWER = object()
 
+# The X servers and window managers of the sessions running now, by
+# session: once one has ended, what a wait waits for can no longer come.
+_VITAL = {}
+
+
+def ended_vital_process():
+    """What ended of a running session's desktop, or None."""
+    for processes in _VITAL.values():
+        for name, proc in processes:
+            if proc is not None and proc.poll() is not None:
+                return f"{name} ended with {proc.returncode}"
+    return None
+
 
 def wait_for(condition, what, timeout=DEFAULT_TIMEOUT, interval=0.1, seen=None):
     """Polls condition() until it returns something true, and returns it.
     Giving up, it says what it saw: the condition's last answer or error,
-    and seen(), when given, describing the state the condition looks at."""
+    and seen(), when given, describing the state the condition looks at.
+    It gives up at once when the desktop it looks at has gone."""
     deadline = time.monotonic() + timeout
     last_error = None
     last_answer = _NO_ANSWER
@@ -49,16 +63,17 @@ def wait_for(condition, what, timeout=DEFAULT_TIMEOUT, interval=0.1, seen=None):
         except (subprocess.CalledProcessError, ValueError, KeyError, TypeError,
                 AttributeError, IndexError) as error:
             last_error = error
-        if time.monotonic() > deadline:
-            saw = []
+        gone = ended_vital_process()
+        if gone or time.monotonic() > deadline:
+            saw = [gone] if gone else []
             if last_error is not None:
                 saw.append(f"last error: {last_error}")
             elif last_answer is not _NO_ANSWER:
                 saw.append(f"last answer: {last_answer!r}")
             if seen is not None:
                 saw.append(f"seen: {describe_safely(seen)}")
-            raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}; "
-                                 + "; ".join(saw))
+            given_up = "gave up" if gone else f"timed out after {timeout:.0f} s"
+            raise AssertionError(f"{given_up} waiting for {what}; " + "; ".join(saw))
         time.sleep(interval)
 
 
@@ -301,7 +316,7 @@ class I3(XvfbDesktop):
         self.folder = tempfile.mkdtemp(prefix=f"wexa-{self.name}-")
         config = os.path.join(self.folder, "config")
         with open(config, "w") as f:
-            f.write("font pango:monospace 8\n")
+            f.write("# i3 config file (v4)\nfont pango:monospace 8\n")
         self.command = ("i3", "-c", config)
         return super().start(session, cpus)
 
@@ -309,7 +324,8 @@ class I3(XvfbDesktop):
 class Awesome(XvfbDesktop):
     """awesome with its own default settings: floating windows."""
     name = "awesome"
-    ready_properties = ("_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA")
+    # Its tags, named once its settings have run.
+    ready_properties = ("_NET_SUPPORTING_WM_CHECK", "_NET_DESKTOP_NAMES")
 
     def wm_env(self, env):
         env.update(HOME=self.folder, XDG_CONFIG_HOME=os.path.join(self.folder, "config"))
@@ -433,6 +449,8 @@ class XSession:
         try:
             self.env = self.desktop.start(self, cpus)
             self.display = self.env["DISPLAY"]
+            _VITAL[id(self)] = [("the X server", self.desktop.xvfb),
+                                (self.desktop.name, self.desktop.proc)]
             wait_for(self.wm_running, f"{self.desktop.name} to manage the screen", timeout=60,
                      seen=lambda: f"root properties {sorted(self.root_properties())}; "
                                   f"log: {self.desktop.log()}")
@@ -468,9 +486,11 @@ class XSession:
             os.kill(self.wm.pid, signal.SIGCONT)
 
     def kill_display(self):
+        _VITAL.pop(id(self), None)   # ended on purpose
         self.desktop.kill_display()
 
     def stop(self):
+        _VITAL.pop(id(self), None)
         os.sched_setaffinity(0, allowed_cpus())
         self.desktop.stop()
 
@@ -543,9 +563,19 @@ class XSession:
         out = self.prop(window, "_NET_FRAME_EXTENTS")
         numbers = re.findall(r"\d+", out.split("=", 1)[1]) if "=" in out else []
         if len(numbers) != 4:
-            return None
+            return self.tree_frame_extents(window) if self.desktop.tiles else None
         left, right, top, bottom = (int(n) for n in numbers)
         return left, right, top, bottom
+
+    def tree_frame_extents(self, window):
+        """The frame window round window, as the window tree has it (a tiling
+        window manager that reports no extents); None while not framed."""
+        top = self.toplevel(window)
+        if top == window or self.wm_state_name(window) != "Normal":
+            return None
+        tx, ty, tw, th = self.client_geometry(top)
+        x, y, w, h = self.client_geometry(window)
+        return x - tx, tx + tw - (x + w), y - ty, ty + th - (y + h)
 
     def toplevel(self, window):
         """The child of the root that holds window (its frame, if framed)."""
