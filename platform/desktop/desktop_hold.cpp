@@ -68,6 +68,13 @@ bool wmPlacementTaken(Mirror& m, const RECT& seen) {
     return v.take;
 }
 
+void frameTold(Mirror& m) {
+    m.framedSinceMap = true;
+    if (m.hold != PlacementHold::Framing && m.hold != PlacementHold::Asking) return;
+    RECT seen{};
+    if (m.mapped && readClientRect(xidOf(m), &seen)) wmPlacementTaken(m, screenScale().toProgram(seen));
+}
+
 void forgetHold(HWND hwnd) { Fl::remove_timeout(waitRanOut, dataOf(hwnd)); }
 
 }  // namespace desk

@@ -90,9 +90,16 @@ void giveBackOrPutBack(void* data) {
             arm(*m, true);
             return;
         }
+        m->askedBack = 0;
+        if (m->hold != PlacementHold::Free) {
+            // Never shown where placed: a tiling window manager's tile
+            // (i3 marks one that fills the screen maximised). It is left
+            // so; the placement it holds the window away from stands.
+            m->refusingMaximize = false;
+            return;
+        }
         // Asked in vain (awesome 4.3 takes no unmaximise from a client):
         // withdrawn and mapped anew, which starts it unmaximised.
-        m->askedBack = 0;
         m->withdrawWaits = 0;
         XWithdrawWindow(fl_display, xid, fl_screen);
         XFlush(fl_display);

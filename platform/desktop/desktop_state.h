@@ -141,6 +141,9 @@ void watchHoldAfterMap(Mirror& m);
 // The window manager showed m's client area at seen (the program's
 // pixels): whether that is the user's placement, to be taken.
 bool wmPlacementTaken(Mirror& m, const RECT& seen);
+// The window manager told m's frame: it is framed, and may stand where
+// placed already.
+void frameTold(Mirror& m);
 void forgetHold(HWND hwnd);
 
 // ---- The window manager's actions (desktop_maximize.cpp) ------------------

@@ -337,11 +337,19 @@ void dressNewXWindow(Mirror& m) {
     XFlush(fl_display);
 }
 
+void newFrame(Mirror& m, const FrameExtents& onScreen);
+
 void frameReported(Mirror& m, const FrameExtents& onScreen) {
     // The frame of a maximised window (often none) is not the one it comes
     // back with.
     if (refuseMaximizedFrame(m, xidOf(m))) return;
-    m.framedSinceMap = true;
+    const HWND hwnd = m.hwnd;
+    newFrame(m, onScreen);
+    // A window already where it was placed may hear nothing more of it.
+    if (Mirror* again = mirrorOf(hwnd)) frameTold(*again);
+}
+
+void newFrame(Mirror& m, const FrameExtents& onScreen) {
     m.frameOnScreen = onScreen;
     const FrameExtents f = screenScale().toProgram(onScreen);
     const bool same = m.frameKnown && f.left == m.frame.left && f.right == m.frame.right &&

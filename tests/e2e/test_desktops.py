@@ -222,10 +222,11 @@ class Checks:
         # Back where it was, and staying there for a while.
         stable = []
 
-        # A tile is no maximise: the state alone must go.
+        # A tiling window manager keeps its tile (i3 calls one that fills
+        # the screen maximised): there only what is saved counts.
         def back_and_staying():
-            back = ((self.tiles or self.session.frame_geometry(gauge.window) == geometry) and
-                    not MAXIMIZED & self.session.wm_state(gauge.window))
+            back = self.tiles or (self.session.frame_geometry(gauge.window) == geometry and
+                                  not MAXIMIZED & self.session.wm_state(gauge.window))
             stable.append(back)
             return len(stable) >= 20 and all(stable[-20:])
         wait_for(back_and_staying, "the window back from the maximise, for 2 s",
