@@ -11,9 +11,9 @@ HoldVerdict windowSeen(PlacementHold hold, bool framed, const ScreenRect& placed
         return {PlacementHold::Free, !(seen == placed)};
     case PlacementHold::Framing:
     case PlacementHold::Asking:
-        // Where placed, with the frame told: what comes next is the user's.
-        // Before the frame is told the place may still be a passing one.
-        return {framed && seen == placed ? PlacementHold::Free : hold, false};
+        // Once the frame is told, what comes next is the user's; before,
+        // the place may still be a passing one.
+        return {framed ? PlacementHold::Free : hold, false};
     case PlacementHold::Held: {
         // A floating window moved is the user's; a tile's size is the
         // window manager's. Held it stays: the next tile is no move either.

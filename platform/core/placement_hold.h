@@ -3,9 +3,9 @@
 // and the places the window passes through are its own, not the user's;
 // a tiling window manager never lets the window stand where it was put.
 // What the window manager does with the window is taken as the user's
-// placement only once it has shown the window where it was placed; while
-// it holds the window elsewhere, only a move that keeps the window's size
-// is (a floating window dragged), never a tile.
+// placement only once it has told the frame, or shown the window where it
+// was placed; while it holds the window elsewhere, only a move that keeps
+// the window's size is (a floating window dragged), never a tile.
 #pragma once
 
 #include "platform/core/monitor_placement.h"
@@ -13,9 +13,9 @@
 namespace plat {
 
 enum class PlacementHold {
-    Framing,    // mapped; the window manager has not yet shown it where placed
+    Framing,    // mapped; the window manager has told no frame yet
     Asking,     // framing took too long: placed once more, waiting again
-    Free,       // it stood where placed: what the window manager does is the user's
+    Free,       // framed: what the window manager does now is the user's
     Held,       // it keeps the window elsewhere (a tile): the placement stands
 };
 

@@ -31,6 +31,12 @@ struct Mirror {
     // last mapped, and lets the window stand where it is placed.
     bool framedSinceMap = false;
     PlacementHold hold = PlacementHold::Framing;
+    // A placement asked of the window manager and not yet seen done (the
+    // client area, in the program's pixels), and until when it may take:
+    // meanwhile what the server shows is older than the request.
+    bool requestPending = false;
+    RECT requested{};
+    uint64_t requestUntilMs = 0;
     bool topmost = false;
     ShowState shown = ShowState::Hidden;
     // The show state we asked the window manager for and it has not yet

@@ -188,6 +188,9 @@ const Picture& programIcon() {
 // How long our own show-state request may go unconfirmed before the window
 // manager's reports count again.
 constexpr uint64_t kExpectMs = 2000;
+// How long a placement we asked may take before the window manager's
+// reports count again.
+constexpr uint64_t kRequestMs = 1000;
 std::map<HWND, uint64_t> g_expectUntil;
 
 void wmStateReported(Mirror& m, long state);
@@ -519,6 +522,13 @@ void GaugeWindow::resize(int x, int y, int w, int h) {
                   static_cast<int16_t>(y + h)};
     readClientRect(xidOf(*m), &onScreen);
     const RECT seen = screenScale().toProgram(onScreen);
+    if (m->requestPending) {
+        const RECT& r = m->requested;
+        const bool done = seen.left == r.left && seen.top == r.top && seen.right == r.right &&
+                          seen.bottom == r.bottom;
+        if (!done && monotonicMs() < m->requestUntilMs) return;
+        m->requestPending = false;
+    }
     if (!wmPlacementTaken(*m, seen)) return;
     if (client.left == seen.left && client.top == seen.top && client.right == seen.right &&
         client.bottom == seen.bottom)
@@ -667,6 +677,11 @@ void applyRect(HWND hwnd) {
     if (scale.toProgram(fl->x() + frameLeft) == client.left &&
         scale.toProgram(fl->y() + frameTop) == client.top && !resized)
         return;
+    if (fl->shown()) {
+        m->requestPending = true;
+        m->requested = client;
+        m->requestUntilMs = monotonicMs() + kRequestMs;
+    }
     fl->placing = true;
     fl->resize(scale.toScreen(client.left) - frameLeft, scale.toScreen(client.top) - frameTop,
                scale.toScreen(w), scale.toScreen(h));
@@ -753,6 +768,19 @@ int onXEvent(void* event, void*) {
         if (Mirror* m = mirrorOfXid(e->xmap.window)) managed(*m, e->xmap.window);
         break;
     case ConfigureNotify:
+        // A window manager's own report says where it showed the window
+        // then, in screen coordinates: on a busy machine it may have shown
+        // it where placed, and the user moved it since.
+        if (e->xconfigure.send_event && !frameFromTree()) {
+            Mirror* m = mirrorOfXid(e->xconfigure.window);
+            if (m && m->mapped && m->shown == ShowState::Normal) {
+                const XConfigureEvent& c = e->xconfigure;
+                wmPlacementTaken(*m, screenScale().toProgram(RECT{
+                    static_cast<int16_t>(c.x), static_cast<int16_t>(c.y),
+                    static_cast<int16_t>(c.x + c.width), static_cast<int16_t>(c.y + c.height)}));
+            }
+        }
+        [[fallthrough]];
     case ReparentNotify:
         if (!frameFromTree()) break;
         if (Mirror* m = mirrorOfXid(e->type == ConfigureNotify ? e->xconfigure.window
