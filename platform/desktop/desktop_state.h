@@ -31,11 +31,11 @@ struct Mirror {
     // last mapped, and lets the window stand where it is placed.
     bool framedSinceMap = false;
     PlacementHold hold = PlacementHold::Framing;
-    // A placement asked of the window manager and not yet seen done (the
-    // client area, in the program's pixels), and until when it may take:
-    // meanwhile what the server shows is older than the request.
+    // A placement asked of the window manager: where the window stood
+    // when it was asked (its client area, in the program's pixels), and
+    // until when the window seen there is an older report, not a move back.
     bool requestPending = false;
-    RECT requested{};
+    RECT requestedFrom{};
     uint64_t requestUntilMs = 0;
     bool topmost = false;
     ShowState shown = ShowState::Hidden;

@@ -523,10 +523,10 @@ void GaugeWindow::resize(int x, int y, int w, int h) {
     readClientRect(xidOf(*m), &onScreen);
     const RECT seen = screenScale().toProgram(onScreen);
     if (m->requestPending) {
-        const RECT& r = m->requested;
-        const bool done = seen.left == r.left && seen.top == r.top && seen.right == r.right &&
-                          seen.bottom == r.bottom;
-        if (!done && monotonicMs() < m->requestUntilMs) return;
+        const RECT& r = m->requestedFrom;
+        const bool older = seen.left == r.left && seen.top == r.top && seen.right == r.right &&
+                           seen.bottom == r.bottom;
+        if (older && monotonicMs() < m->requestUntilMs) return;
         m->requestPending = false;
     }
     if (!wmPlacementTaken(*m, seen)) return;
@@ -677,9 +677,10 @@ void applyRect(HWND hwnd) {
     if (scale.toProgram(fl->x() + frameLeft) == client.left &&
         scale.toProgram(fl->y() + frameTop) == client.top && !resized)
         return;
-    if (fl->shown()) {
+    RECT from{};
+    if (fl->shown() && !frameFromTree() && readClientRect(fl_xid(fl), &from)) {
         m->requestPending = true;
-        m->requested = client;
+        m->requestedFrom = scale.toProgram(from);
         m->requestUntilMs = monotonicMs() + kRequestMs;
     }
     fl->placing = true;
