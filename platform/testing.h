@@ -46,6 +46,8 @@ struct WorkArea {
     int left, top, right, bottom;
 };
 void SetWorkAreas(const std::vector<WorkArea>& areas);
+// The work areas change while windows are open, and the core hears of it.
+void ChangeWorkAreas(const std::vector<WorkArea>& areas);
 // The frame the headless window manager adds (default left 4, right 4,
 // top 23, bottom 4).
 void SetFrameExtents(int left, int right, int top, int bottom);

@@ -80,6 +80,8 @@ void coreFrameChanged(HWND hwnd, const FrameExtents& before, const RECT* clientN
     placeClient(hwnd, client, false);
 }
 
+void coreWorkAreasChanged() { keepWindowsOnWorkAreas(); }
+
 void coreUserMinimized(HWND hwnd, bool minimized) {
     const Window* w = findWindow(hwnd);
     if (!w || !w->shownOnce) return;

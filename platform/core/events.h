@@ -19,6 +19,10 @@ void coreUserPlacedWindow(HWND hwnd, const RECT& windowRect);
 // has moved or sized since (a report still on its way) keeps that
 // placement, with the new frame around it.
 void coreFrameChanged(HWND hwnd, const FrameExtents& before, const RECT* clientNow = nullptr);
+// The monitors or their work areas changed (a screen made smaller, a
+// monitor unplugged, a panel added): each top-level window that is left
+// where its title bar cannot be reached moves onto the nearest work area.
+void coreWorkAreasChanged();
 // The window manager minimised (true) or restored (false) the window.
 void coreUserMinimized(HWND hwnd, bool minimized);
 // The window manager's close button: WM_SYSCOMMAND SC_CLOSE is posted.

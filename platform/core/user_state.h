@@ -133,6 +133,9 @@ RECT clientScreenRect(const Window& w);
 RECT windowScreenRect(const Window& w);
 FrameExtents frameOf(const Window& w);
 RECT iconRect();
+// Moves each top-level window that no work area shows enough of onto the
+// nearest one, as creating it would place it (monitor_placement.h).
+void keepWindowsOnWorkAreas();
 
 // Activation: counts it, raises the window (with what it owns) and gives
 // it the focus.

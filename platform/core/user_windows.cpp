@@ -223,6 +223,27 @@ bool reallyVisible(const Window& w) {
     return false;
 }
 
+void keepWindowsOnWorkAreas() {
+    const std::vector<ScreenRect> areas = backend().workAreas();
+    // A copy: moving a window may restack the list.
+    const std::vector<HWND> tops = user().zorder;
+    for (HWND hwnd : tops) {
+        Window* w = findWindow(hwnd);
+        if (!w || !mirrored(*w)) continue;
+        const RECT r = normalWindowRect(*w);
+        const ScreenRect was{r.left, r.top, r.right, r.bottom};
+        const ScreenRect placed = placeOnMonitors(was, frameOf(*w).top, areas);
+        if (placed == was) continue;
+        if (w->minimized) {
+            // An icon learns where it comes back to.
+            placeClient(hwnd, clientFromWindowRect(*w, placed.left, placed.top, placed.right, placed.bottom),
+                        false);
+            continue;
+        }
+        moveWindowTo(hwnd, placed.left, placed.top, placed.right, placed.bottom, true);
+    }
+}
+
 FrameExtents frameOf(const Window& w) {
     if (!isTopLevelWindow(w)) return FrameExtents{};
     return backend().frameExtents(w.hwnd);

@@ -61,6 +61,7 @@ public:
         Fl::add_system_handler(onXEvent, nullptr);
         watchCoreWakeDescriptors();
         probeFrameExtents();
+        watchWorkAreas();
         // Not being able to lower the priority or pin is no reason to stop:
         // the gauge then shows the whole machine's share, less exactly.
         std::string groupWarning;

@@ -19,6 +19,11 @@ namespace {
 // place is taken: its reports of the maximising and of the way back come
 // in any order.
 constexpr double kGiveBackSeconds = 0.6;
+// How often it is asked before the window is mapped anew, and how long the
+// window manager may take to let a withdrawn window go.
+constexpr int kAsksBeforeRemap = 3;
+constexpr double kWithdrawPollSeconds = 0.05;
+constexpr int kWithdrawWaits = 40;
 
 void* dataOf(HWND hwnd) { return reinterpret_cast<void*>(static_cast<uintptr_t>(hwnd)); }
 Mirror* mirrorFrom(void* data) { return mirrorOf(static_cast<HWND>(reinterpret_cast<uintptr_t>(data))); }
@@ -49,17 +54,59 @@ void backToPlacement(Mirror& m) {
     applyRect(m.hwnd);
 }
 
+// Mapped again once the window manager has let it go, with no state that
+// it would take up again (but above, if the window is).
+void remapWhenWithdrawn(void* data) {
+    Mirror* m = mirrorFrom(data);
+    if (!m || displayGone()) return;
+    const Window xid = xidOf(*m);
+    if (!xid) return;
+    if (readWmState(xid) != 0 && ++m->withdrawWaits < kWithdrawWaits) {
+        Fl::repeat_timeout(kWithdrawPollSeconds, remapWhenWithdrawn, data);
+        return;
+    }
+    const Atom state = atom("_NET_WM_STATE");
+    if (m->topmost) {
+        const Atom above = atom("_NET_WM_STATE_ABOVE");
+        XChangeProperty(fl_display, xid, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&above), 1);
+    } else {
+        XDeleteProperty(fl_display, xid, state);
+    }
+    XMapWindow(fl_display, xid);
+    XFlush(fl_display);
+    arm(*m, true);
+}
+
 void giveBackOrPutBack(void* data) {
     Mirror* m = mirrorFrom(data);
     if (!m || displayGone()) return;
     const Window xid = xidOf(*m);
     if (!xid) return;
     if (wmMaximized(xid)) {
-        // Still maximised: asked once more, and waited for again.
-        askBackFromMaximized(xid);
-        arm(*m, true);
+        if (++m->askedBack < kAsksBeforeRemap) {
+            // Still maximised: asked once more, and waited for again.
+            askBackFromMaximized(xid);
+            arm(*m, true);
+            return;
+        }
+        m->askedBack = 0;
+        if (m->hold != PlacementHold::Free) {
+            // Never shown where placed: a tiling window manager's tile
+            // (i3 marks one that fills the screen maximised). It is left
+            // so; the placement it holds the window away from stands.
+            m->refusingMaximize = false;
+            return;
+        }
+        // Asked in vain (awesome 4.3 takes no unmaximise from a client):
+        // withdrawn and mapped anew, which starts it unmaximised.
+        m->withdrawWaits = 0;
+        XWithdrawWindow(fl_display, xid, fl_screen);
+        XFlush(fl_display);
+        Fl::add_timeout(kWithdrawPollSeconds, remapWhenWithdrawn, data);
         return;
     }
+    m->askedBack = 0;
     backToPlacement(*m);
 }
 
@@ -138,6 +185,7 @@ bool refuseMaximizedFrame(Mirror& m, Window xid) {
 }
 
 void forgetMaximize(HWND hwnd) {
+    Fl::remove_timeout(remapWhenWithdrawn, dataOf(hwnd));
     Fl::remove_timeout(giveBackOrPutBack, dataOf(hwnd));
     Fl::remove_timeout(takeIfItStays, dataOf(hwnd));
 }

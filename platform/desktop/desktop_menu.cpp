@@ -6,6 +6,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/core/events.h"
 #include "platform/desktop/desktop_scale.h"
 #include "platform/desktop/desktop_state.h"
 #include "platform/user.h"
@@ -75,17 +76,30 @@ void addLevel(HMENU menu, MenuArray& out, int depth) {
 
 }  // namespace
 
-UINT popupMenu(HMENU menu, HWND, int x, int y) {
+UINT popupMenu(HMENU menu, HWND owner, int x, int y) {
     if (displayGone() || GetMenuItemCount(menu) <= 0) return 0;
     MenuArray array;
     addLevel(menu, array, 0);
+    // A window the window manager holds elsewhere (a tile, or one it is
+    // still framing) is not where the program has it: the point goes along
+    // with the window.
+    int dx = 0, dy = 0;
+    const ScreenScale& scale = screenScale();
+    RECT real{}, placed{};
+    if (const Mirror* m = owner ? mirrorOf(owner) : nullptr) {
+        if (readClientRect(xidOf(*m), &real) &&
+            coreWindowInfo(owner, nullptr, &placed, nullptr, nullptr, nullptr)) {
+            dx = real.left - scale.toScreen(placed.left);
+            dy = real.top - scale.toScreen(placed.top);
+        }
+    }
     // At the pointer itself when the program's point is where it lies.
-    const POINT at = screenScale().toScreenNear(
-        POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)},
-        POINT{static_cast<int16_t>(Fl::event_x_root()), static_cast<int16_t>(Fl::event_y_root())});
+    const POINT near{static_cast<int16_t>(Fl::event_x_root() - dx),
+                     static_cast<int16_t>(Fl::event_y_root() - dy)};
+    const POINT at = scale.toScreenNear(POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)}, near);
     // FLTK places a popup relative to the window of the latest event.
-    const int rx = at.x - (Fl::event_x_root() - Fl::event_x());
-    const int ry = at.y - (Fl::event_y_root() - Fl::event_y());
+    const int rx = at.x + dx - (Fl::event_x_root() - Fl::event_x());
+    const int ry = at.y + dy - (Fl::event_y_root() - Fl::event_y());
     const Fl_Menu_Item* chosen = nullptr;
     {
         // Ticks, the end of the session and a later copy go on meanwhile.

@@ -1,10 +1,11 @@
 // The monitors' work areas: XRandR's monitors (the whole screen where it
 // names none), each less what the window manager's work area leaves out
-// (panels and docks).
+// (panels and docks); and their changes while the program runs.
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 
+#include "platform/core/events.h"
 #include "platform/desktop/desktop_state.h"
 
 namespace plat {
@@ -66,7 +67,48 @@ bool workArea(ScreenRect* out) {
     return ok;
 }
 
+int g_randrEventBase = -1;
+
+// The window manager updates its work area after the monitors change, and
+// both come in bursts: the windows are looked at once things are quiet.
+constexpr double kQuietSeconds = 0.2;
+
+void workAreasSettled(void*) {
+    if (!displayGone()) coreWorkAreasChanged();
+}
+
 }  // namespace
+
+void watchWorkAreas() {
+    const Window root = RootWindow(fl_display, fl_screen);
+    int errorBase = 0;
+    if (XRRQueryExtension(fl_display, &g_randrEventBase, &errorBase))
+        XRRSelectInput(fl_display, root, RRScreenChangeNotifyMask);
+    else
+        g_randrEventBase = -1;
+    // Added to what FLTK listens for on the root window, not put instead.
+    XWindowAttributes attrs;
+    const long had = XGetWindowAttributes(fl_display, root, &attrs) ? attrs.your_event_mask : 0;
+    XSelectInput(fl_display, root, had | StructureNotifyMask | PropertyChangeMask);
+}
+
+void workAreasEvent(const XEvent* e) {
+    const Window root = RootWindow(fl_display, fl_screen);
+    bool changed = false;
+    if (g_randrEventBase >= 0 && e->type == g_randrEventBase + RRScreenChangeNotify) {
+        // Xlib's idea of the screen's size follows.
+        XRRUpdateConfiguration(const_cast<XEvent*>(e));
+        changed = true;
+    } else if (e->type == ConfigureNotify && e->xconfigure.window == root) {
+        changed = true;
+    } else if (e->type == PropertyNotify && e->xproperty.window == root &&
+               e->xproperty.atom == atom("_NET_WORKAREA")) {
+        changed = true;
+    }
+    if (!changed) return;
+    Fl::remove_timeout(workAreasSettled);
+    Fl::add_timeout(kQuietSeconds, workAreasSettled);
+}
 
 std::vector<ScreenRect> readWorkAreas() {
     std::vector<ScreenRect> areas = monitors();

@@ -12,6 +12,7 @@
 
 #include "platform/core/backend.h"
 #include "platform/core/core_service.h"
+#include "platform/core/placement_hold.h"
 
 namespace plat {
 namespace desk {
@@ -26,6 +27,16 @@ struct Mirror {
     FrameExtents frameOnScreen;   // the same as the window manager has it
     bool frameKnown = false;   // the window manager reported it
     bool mapped = false;
+    // Whether the window manager has told the frame since the window was
+    // last mapped, and lets the window stand where it is placed.
+    bool framedSinceMap = false;
+    PlacementHold hold = PlacementHold::Framing;
+    // A placement asked of the window manager: where the window stood
+    // when it was asked (its client area, in the program's pixels), and
+    // until when the window seen there is an older report, not a move back.
+    bool requestPending = false;
+    RECT requestedFrom{};
+    uint64_t requestUntilMs = 0;
     bool topmost = false;
     ShowState shown = ShowState::Hidden;
     // The show state we asked the window manager for and it has not yet
@@ -45,8 +56,11 @@ struct Mirror {
     uint64_t treeWatchUntil = 0;
     bool treeSettled = false;
     bool treePlacedAsked = true;
-    // A maximise of a window without a maximise box is being undone.
+    // A maximise of a window without a maximise box is being undone: how
+    // often it was asked back, and waited for to be withdrawn.
     bool refusingMaximize = false;
+    int askedBack = 0;
+    int withdrawWaits = 0;
 };
 
 // The whole window round a client area, with the frame f.
@@ -121,6 +135,22 @@ void setNetWmIcon(Window xid, int width, int height, const uint32_t* pixels);
 // ---- Monitors (desktop_monitors.cpp) ----------------------------------------
 // Each monitor's work area, asked of the server.
 std::vector<ScreenRect> readWorkAreas();
+// Listens for changes of the screen, its monitors and the work area;
+// workAreasEvent() tells the core of them, once they are over.
+void watchWorkAreas();
+void workAreasEvent(const XEvent* e);
+
+// ---- Where the window manager lets a window stand (desktop_hold.cpp) -------
+// m was mapped: until the window manager shows it where placed, what it
+// does with it is its framing, and after a while it is asked once more.
+void watchHoldAfterMap(Mirror& m);
+// The window manager showed m's client area at seen (the program's
+// pixels): whether that is the user's placement, to be taken.
+bool wmPlacementTaken(Mirror& m, const RECT& seen);
+// The window manager told m's frame: it is framed, and may stand where
+// placed already.
+void frameTold(Mirror& m);
+void forgetHold(HWND hwnd);
 
 // ---- The window manager's actions (desktop_maximize.cpp) ------------------
 // Whether the window manager has xid maximised in either direction.

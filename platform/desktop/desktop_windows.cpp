@@ -188,6 +188,9 @@ const Picture& programIcon() {
 // How long our own show-state request may go unconfirmed before the window
 // manager's reports count again.
 constexpr uint64_t kExpectMs = 2000;
+// How long a placement we asked may take before the window manager's
+// reports count again.
+constexpr uint64_t kRequestMs = 1000;
 std::map<HWND, uint64_t> g_expectUntil;
 
 void wmStateReported(Mirror& m, long state);
@@ -337,10 +340,19 @@ void dressNewXWindow(Mirror& m) {
     XFlush(fl_display);
 }
 
+void newFrame(Mirror& m, const FrameExtents& onScreen);
+
 void frameReported(Mirror& m, const FrameExtents& onScreen) {
     // The frame of a maximised window (often none) is not the one it comes
     // back with.
     if (refuseMaximizedFrame(m, xidOf(m))) return;
+    const HWND hwnd = m.hwnd;
+    newFrame(m, onScreen);
+    // A window already where it was placed may hear nothing more of it.
+    if (Mirror* again = mirrorOf(hwnd)) frameTold(*again);
+}
+
+void newFrame(Mirror& m, const FrameExtents& onScreen) {
     m.frameOnScreen = onScreen;
     const FrameExtents f = screenScale().toProgram(onScreen);
     const bool same = m.frameKnown && f.left == m.frame.left && f.right == m.frame.right &&
@@ -402,10 +414,15 @@ void wmStateReported(Mirror& m, long state) {
 void managed(Mirror& m, Window xid) {
     if (m.mapped) return;
     m.mapped = true;
+    m.framedSinceMap = false;
+    if (!frameFromTree()) watchHoldAfterMap(m);
     const HWND hwnd = m.hwnd;
     FrameExtents f;
-    if (readFrameExtents(xid, &f)) frameReported(m, f);
-    if (frameFromTree()) treeMapped(m);
+    if (frameFromTree()) {
+        treeMapped(m);
+    } else if (readFrameExtents(xid, &f)) {
+        frameReported(m, f);
+    }
     Mirror* again = mirrorOf(hwnd);
     if (again && again->topmost) sendWmState(xid, true, "_NET_WM_STATE_ABOVE");
 }
@@ -498,9 +515,21 @@ void GaugeWindow::resize(int x, int y, int w, int h) {
     ShowState state = ShowState::Hidden;
     if (!coreWindowInfo(hwnd_, nullptr, &client, nullptr, &state, nullptr)) return;
     if (state != ShowState::Normal) return;
-    const RECT seen = screenScale().toProgram(
-        RECT{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + w),
-             static_cast<int16_t>(y + h)});
+    // Where the server has the window now: while a window manager frames
+    // it, FLTK's reckoning of the place from its events can be a passing
+    // or a wrong one (mutter 48 moves the frame about before showing it).
+    RECT onScreen{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + w),
+                  static_cast<int16_t>(y + h)};
+    readClientRect(xidOf(*m), &onScreen);
+    const RECT seen = screenScale().toProgram(onScreen);
+    if (m->requestPending) {
+        const RECT& r = m->requestedFrom;
+        const bool older = seen.left == r.left && seen.top == r.top && seen.right == r.right &&
+                           seen.bottom == r.bottom;
+        if (older && monotonicMs() < m->requestUntilMs) return;
+        m->requestPending = false;
+    }
+    if (!wmPlacementTaken(*m, seen)) return;
     if (client.left == seen.left && client.top == seen.top && client.right == seen.right &&
         client.bottom == seen.bottom)
         return;
@@ -572,6 +601,7 @@ void destroyMirror(HWND hwnd) {
     g_mirrors.erase(hwnd);
     g_expectUntil.erase(hwnd);
     forgetMaximize(hwnd);
+    forgetHold(hwnd);
     forgetTreeFrame(hwnd);
     Fl::remove_timeout(settleExpectation, reinterpret_cast<void*>(static_cast<uintptr_t>(hwnd)));
     forgetDialogWidgets(hwnd);
@@ -647,6 +677,12 @@ void applyRect(HWND hwnd) {
     if (scale.toProgram(fl->x() + frameLeft) == client.left &&
         scale.toProgram(fl->y() + frameTop) == client.top && !resized)
         return;
+    RECT from{};
+    if (fl->shown() && !frameFromTree() && readClientRect(fl_xid(fl), &from)) {
+        m->requestPending = true;
+        m->requestedFrom = scale.toProgram(from);
+        m->requestUntilMs = monotonicMs() + kRequestMs;
+    }
     fl->placing = true;
     fl->resize(scale.toScreen(client.left) - frameLeft, scale.toScreen(client.top) - frameTop,
                scale.toScreen(w), scale.toScreen(h));
@@ -727,11 +763,25 @@ void startMoveResize(HWND hwnd, bool size) {
 int onXEvent(void* event, void*) {
     if (displayGone()) return 0;
     const XEvent* e = static_cast<const XEvent*>(event);
+    workAreasEvent(e);
     switch (e->type) {
     case MapNotify:
         if (Mirror* m = mirrorOfXid(e->xmap.window)) managed(*m, e->xmap.window);
         break;
     case ConfigureNotify:
+        // A window manager's own report says where it showed the window
+        // then, in screen coordinates: on a busy machine it may have shown
+        // it where placed, and the user moved it since.
+        if (e->xconfigure.send_event && !frameFromTree()) {
+            Mirror* m = mirrorOfXid(e->xconfigure.window);
+            if (m && m->mapped && m->shown == ShowState::Normal) {
+                const XConfigureEvent& c = e->xconfigure;
+                wmPlacementTaken(*m, screenScale().toProgram(RECT{
+                    static_cast<int16_t>(c.x), static_cast<int16_t>(c.y),
+                    static_cast<int16_t>(c.x + c.width), static_cast<int16_t>(c.y + c.height)}));
+            }
+        }
+        [[fallthrough]];
     case ReparentNotify:
         if (!frameFromTree()) break;
         if (Mirror* m = mirrorOfXid(e->type == ConfigureNotify ? e->xconfigure.window
@@ -741,7 +791,7 @@ int onXEvent(void* event, void*) {
     case PropertyNotify: {
         Mirror* m = mirrorOfXid(e->xproperty.window);
         if (!m) break;
-        if (e->xproperty.atom == atom("_NET_FRAME_EXTENTS")) {
+        if (e->xproperty.atom == atom("_NET_FRAME_EXTENTS") && !frameFromTree()) {
             FrameExtents f;
             if (readFrameExtents(e->xproperty.window, &f)) frameReported(*m, f);
         } else if (e->xproperty.atom == atom("_NET_WM_STATE")) {

@@ -223,6 +223,29 @@ std::vector<Atom> wmSupported() {
     if (data) XFree(data);
     return atoms;
 }
+
+// The window manager's name, from its check window; "" without one.
+std::string wmName() {
+    std::string name;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window check = 0;
+    if (XGetWindowProperty(fl_display, rootWindow(), atom("_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 1)
+        check = static_cast<Window>(reinterpret_cast<const long*>(data)[0]);
+    if (data) XFree(data);
+    data = nullptr;
+    if (check && XGetWindowProperty(fl_display, check, atom("_NET_WM_NAME"), 0, 64, False,
+                                    atom("UTF8_STRING"), &type, &format, &count, &after,
+                                    &data) == Success &&
+        data && format == 8)
+        name.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    return name;
+}
 }  // namespace
 
 // Asks the window manager what frame it would give a window, on a window
@@ -256,12 +279,14 @@ void probeFrameExtents() {
     XDestroyWindow(fl_display, probe);
     XFlush(fl_display);
     // A window manager that knows no frame extents at all frames windows
-    // all the same: their frames are read from the window tree.
+    // all the same: their frames are read from the window tree. So are
+    // weston's: the extents it reports (from weston 14 on) take in the
+    // shadow round the frame it draws, which nobody sees.
     if (!answered) {
         const std::vector<Atom> supported = wmSupported();
         const bool knowsExtents =
             std::find(supported.begin(), supported.end(), atom("_NET_FRAME_EXTENTS")) != supported.end();
-        useFrameFromTree(!supported.empty() && !knowsExtents);
+        useFrameFromTree(!supported.empty() && (!knowsExtents || wmName() == "Weston WM"));
     }
 }
 

@@ -32,6 +32,11 @@ void SetWorkAreas(const std::vector<WorkArea>& areas) {
         headless().workAreas.push_back(plat::ScreenRect{a.left, a.top, a.right, a.bottom});
 }
 
+void ChangeWorkAreas(const std::vector<WorkArea>& areas) {
+    SetWorkAreas(areas);
+    plat::coreWorkAreasChanged();
+}
+
 void SetFrameExtents(int left, int right, int top, int bottom) {
     headless().frame = plat::FrameExtents{left, right, top, bottom};
 }

@@ -1,9 +1,13 @@
 """The main checks under each desktop in turn: openbox, xfwm4, fvwm and
-icewm on Xvfb, and weston's and mutter's Xwayland, headless. It prints the
-table of what each desktop showed. A desktop that cannot start fails every
-check, loudly; a check that asks the window manager for something it does
-not do (fvwm's above state) is skipped, with the reason in the table."""
+icewm on Xvfb, weston's and mutter's Xwayland, headless, KDE's kwin with its
+decorations and without, awesome, and the tiling i3. It prints the table of
+what each desktop showed. A desktop that cannot start fails every check,
+loudly; a check that asks the window manager for something it does not do
+(fvwm's above state) is skipped, with the reason in the table. Under a
+tiling window manager the gauge stands in its tile, and what is checked is
+that the placement saved is the one it was given, never the tile."""
 
+import os
 import re
 import signal
 import subprocess
@@ -13,7 +17,8 @@ import unittest
 from wexa_e2e import (DESKTOPS, Gauge, XSession, new_popups, wait_for, wait_for_geometry,
                       watched_cpu)
 
-ORDER = ("openbox", "xfwm4", "fvwm", "icewm", "weston", "mutter")
+ORDER = ("openbox", "xfwm4", "fvwm", "icewm", "weston", "mutter", "kwin", "kwin bare", "awesome",
+         "i3")
 CHECKS = ("placement round trip", "title changes", "Stay On Top", "SIGTERM saves",
           "menu at the pointer", "no maximise left", "dialog close request", "at scale 2")
 
@@ -58,15 +63,22 @@ class Checks:
         self.session = session
         self.name = name
         self.cleanups = cleanups
+        # A tiling window manager shows the gauge in a tile of its own
+        # choosing: what is checked there is what the gauge saves.
+        self.tiles = session.desktop.tiles
 
     def start(self, text=None, geometry=None):
         gauge = Gauge(self.session, settings=text if text is not None else
                       settings(*geometry) if geometry else None)
         self.cleanups.append(gauge.stop)
         gauge.main_window()
-        if geometry:
+        if geometry and not self.tiles:
             wait_for_geometry(self.session, gauge.window, geometry, "the whole window at")
         return gauge
+
+    def tile_note(self, gauge):
+        return (f"tiled at {self.session.frame_geometry(gauge.window)}, "
+                "saved where it was placed")
 
     def seen(self, gauge):
         return lambda: self.session.describe(gauge.window)
@@ -103,17 +115,21 @@ class Checks:
     def placement_round_trip(self):
         geometry = (100, 80, 200, 120)
         gauge = self.start(geometry=geometry)
+        note = self.tile_note(gauge) if self.tiles else ""
         saved, text = self.close(gauge)
         if saved != geometry:
-            raise AssertionError(f"saved {saved}, stood at {geometry}")
+            raise AssertionError(f"saved {saved}, placed at {geometry}"
+                                 + (f"; {note}" if note else ""))
         again = self.start(text=text, geometry=geometry)
         elsewhere = (400, 300, 180, 90)
-        self.close(again)
+        saved, _ = self.close(again)
+        if saved != geometry:
+            raise AssertionError(f"saved {saved} the second time, placed at {geometry}")
         moved = self.start(geometry=elsewhere)
         saved, _ = self.close(moved)
         if saved != elsewhere:
-            raise AssertionError(f"saved {saved}, stood at {elsewhere}")
-        return ""
+            raise AssertionError(f"saved {saved}, placed at {elsewhere}")
+        return note
 
     def title_changes(self):
         gauge = self.start()
@@ -173,6 +189,8 @@ class Checks:
         expected = start
         if self.name in NO_CLIENT_MOVES:
             note = "where it opened: it moves no X client on request"
+        elif self.tiles:
+            note = "where it was placed: it moves no tiled window on request"
         else:
             left, _, top, _ = self.session.frame_extents(gauge.window)
             self.session.run(["xdotool", "windowmove", str(gauge.window), "213", "147"])
@@ -204,19 +222,22 @@ class Checks:
         # Back where it was, and staying there for a while.
         stable = []
 
+        # A tiling window manager keeps its tile (i3 calls one that fills
+        # the screen maximised): there only what is saved counts.
         def back_and_staying():
-            back = (self.session.frame_geometry(gauge.window) == geometry and
-                    not MAXIMIZED & self.session.wm_state(gauge.window))
+            back = self.tiles or (self.session.frame_geometry(gauge.window) == geometry and
+                                  not MAXIMIZED & self.session.wm_state(gauge.window))
             stable.append(back)
             return len(stable) >= 20 and all(stable[-20:])
         wait_for(back_and_staying, "the window back from the maximise, for 2 s",
                  seen=self.seen(gauge))
+        note = self.tile_note(gauge) if self.tiles else ""
         gauge.proc.send_signal(signal.SIGTERM)
         gauge.wait_exit()
         saved, _ = saved_placement(gauge)
         if saved != geometry:
-            raise AssertionError(f"saved {saved}: a maximised size")
-        return ""
+            raise AssertionError(f"saved {saved}: a maximised size" + (f"; {note}" if note else ""))
+        return note
 
     def dialog_close_request(self):
         gauge = self.start(geometry=(100, 80, 200, 120))
@@ -229,9 +250,18 @@ class Checks:
                     return w
             return None
         window = wait_for(dialog, "the Controls dialog on the screen", seen=gauge.describe_windows)
+        allowed = self.session.prop(window, "_NET_WM_ALLOWED_ACTIONS")
         self.session.close_window(window)
-        wait_for(lambda: window not in gauge.windows(), "the dialog closed",
-                 seen=gauge.describe_windows)
+        try:
+            wait_for(lambda: window not in gauge.windows(), "the dialog closed", timeout=15,
+                     seen=gauge.describe_windows)
+        except AssertionError:
+            # The dialog has no system menu, and so no close box: a window
+            # manager that follows that to the letter does not close it.
+            if "=" in allowed and "_NET_WM_ACTION_CLOSE" not in allowed:
+                raise Skip(f"{self.name} offers no close for a window without a system "
+                           "menu (_NET_WM_ALLOWED_ACTIONS), and does not close it")
+            raise
         if gauge.proc.poll() is not None or gauge.window not in gauge.windows():
             raise AssertionError("the gauge went with the dialog")
         return ""
@@ -249,7 +279,8 @@ class Checks:
         def near():
             got = self.session.frame_geometry(gauge.window)
             return got if got and all(abs(g - w) <= 2 for g, w in zip(got, wanted)) else None
-        wait_for(near, f"the whole window within 2 px of {wanted}", seen=self.seen(gauge))
+        if not self.tiles:
+            wait_for(near, f"the whole window within 2 px of {wanted}", seen=self.seen(gauge))
         at, base, popup = self.popup_menu(gauge)
         x, y, _, _ = self.session.client_geometry(popup)
         self.session.key("Escape")
@@ -306,8 +337,12 @@ def table(all_results):
 class Desktops(unittest.TestCase):
     def test_the_main_checks_under_each_desktop(self):
         self.assertEqual(set(ORDER), set(DESKTOPS), "every desktop the harness knows is in the table")
+        # WEXA_DESKTOPS=a,b runs those alone, as when one is being looked into.
+        chosen = [n for n in os.environ.get("WEXA_DESKTOPS", "").split(",") if n]
+        unknown = set(chosen) - set(ORDER)
+        self.assertFalse(unknown, f"WEXA_DESKTOPS names desktops the table does not have: {unknown}")
         results = {}
-        for name in ORDER:
+        for name in chosen or ORDER:
             results[name] = run_desktop(name)
             print(f"{name}: " + ", ".join(f"{c} {r[0]}" for c, r in results[name].items()),
                   file=sys.stderr, flush=True)

@@ -8,7 +8,7 @@ import re
 import subprocess
 import unittest
 
-from wexa_e2e import Gauge, XSession, wait_for, wait_for_geometry, watched_cpu
+from wexa_e2e import Gauge, XSession, panel, wait_for, wait_for_geometry, watched_cpu
 
 PLACEMENT = re.compile(r"\[Position\]\s*Horizontal=(-?\d+)\s*Vertical=(-?\d+)\s*"
                        r"Height=(\d+)\s*Width=(\d+)")
@@ -109,6 +109,23 @@ class Placement(unittest.TestCase):
                 gauge = self.start(settings(*asked))
                 self.placed(gauge, shown)
                 self.assertEqual(self.close(gauge)[0], shown)
+
+    def test_a_work_area_that_shrinks_under_the_gauge_brings_it_back(self):
+        # A panel takes all below y = 400, where the gauge's title bar was:
+        # it comes back onto what is left, as start-up would put it, and
+        # saves that; one the smaller area still shows stays where it is.
+        cases = [((100, 600, 200, 120), (100, 280, 200, 120)),
+                 ((300, 40, 200, 120), (300, 40, 200, 120))]
+        for asked, shown in cases:
+            with self.subTest(asked=asked):
+                gauge = self.start(settings(*asked))
+                self.placed(gauge, asked)
+                with panel(self.session.env, 0, 400, 1024, 368,
+                           (0, 0, 0, 368, 0, 0, 0, 0, 0, 0, 0, 1023)):
+                    wait_for(lambda: "0, 0, 1024, 400" in self.session.run(
+                        ["xprop", "-root", "_NET_WORKAREA"]), "the smaller work area")
+                    self.placed(gauge, shown)
+                    self.assertEqual(self.close(gauge)[0], shown)
 
     def test_the_topmost_band_is_restored(self):
         for on_top in (1, 0):

@@ -32,13 +32,27 @@ BLACK = (0, 0, 0)
 
 _NO_ANSWER = object()
 
+# The X servers and window managers of the sessions running now, by
+# session: once one has ended, what a wait waits for can no longer come.
+_VITAL = {}
+
+
+def ended_vital_process():
+    """What ended of a running session's desktop, or None."""
+    for processes in _VITAL.values():
+        for name, proc in processes:
+            if proc is not None and proc.poll() is not None:
+                return f"{name} ended with {proc.returncode}"
+    return None
+
 
 def wait_for(condition, what, timeout=DEFAULT_TIMEOUT, interval=0.1, seen=None, gone=None):
     """Polls condition() until it returns something true, and returns it.
     Giving up, it says what it saw: the condition's last answer or error,
     and seen(), when given, describing the state the condition looks at.
     gone(), when given, says why what is awaited can no longer come (a
-    process it needs ended), or nothing: the wait then ends at once."""
+    process it needs ended), or nothing: the wait then ends at once. It
+    gives up at once too when a running session's desktop has gone."""
     deadline = time.monotonic() + timeout
     last_error = None
     last_answer = _NO_ANSWER
@@ -54,16 +68,17 @@ def wait_for(condition, what, timeout=DEFAULT_TIMEOUT, interval=0.1, seen=None, 
         except (subprocess.CalledProcessError, ValueError, KeyError, TypeError,
                 AttributeError, IndexError) as error:
             last_error = error
-        if time.monotonic() > deadline:
-            saw = []
+        ended = ended_vital_process()
+        if ended or time.monotonic() > deadline:
+            saw = [ended] if ended else []
             if last_error is not None:
                 saw.append(f"last error: {last_error}")
             elif last_answer is not _NO_ANSWER:
                 saw.append(f"last answer: {last_answer!r}")
             if seen is not None:
                 saw.append(f"seen: {describe_safely(seen)}")
-            raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}; "
-                                 + "; ".join(saw))
+            given_up = "gave up" if ended else f"timed out after {timeout:.0f} s"
+            raise AssertionError(f"{given_up} waiting for {what}; " + "; ".join(saw))
         time.sleep(interval)
 
 
@@ -176,6 +191,8 @@ class Desktop:
     # Reports no _NET_FRAME_EXTENTS: the frame is measured from the window
     # tree and the frame's picture.
     frame_from_tree = False
+    # Tiles windows: the gauge stands where the window manager puts it.
+    tiles = False
     # Root properties the window manager has set once it is ready to manage.
     ready_properties = ("_NET_SUPPORTING_WM_CHECK",)
 
@@ -281,6 +298,67 @@ class Icewm(XvfbDesktop):
     ready_properties = ("_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA", "_NET_CLIENT_LIST")
 
 
+class Kwin(XvfbDesktop):
+    """KDE's kwin on X11, without compositing (Xvfb has no GL), with its
+    own settings in a folder of its own."""
+    name = "kwin"
+    command = ("dbus-run-session", "--", "kwin_x11", "--replace")
+    ready_properties = ("_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST", "_NET_DESKTOP_NAMES")
+    kwinrc = ""
+
+    def wm_env(self, env):
+        config = os.path.join(self.folder, "config")
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "kwinrc"), "w") as f:
+            f.write("[Compositing]\nEnabled=false\n" + self.kwinrc)
+        os.chmod(self.folder, 0o700)
+        env.update(XDG_CONFIG_HOME=config, HOME=self.folder, XDG_RUNTIME_DIR=self.folder,
+                   KWIN_COMPOSE="N",
+                   QT_QPA_PLATFORM="xcb")
+        return env
+
+    def start(self, session, cpus):
+        self.folder = tempfile.mkdtemp(prefix=f"wexa-{self.name}-")
+        return super().start(session, cpus)
+
+
+class KwinBare(Kwin):
+    """kwin with no decoration plugin: it frames windows with nothing."""
+    name = "kwin bare"
+    kwinrc = "[org.kde.kdecoration2]\nNoPlugin=true\n"
+
+
+class I3(XvfbDesktop):
+    """i3, tiling: it gives the gauge a tile, whatever the gauge asks."""
+    name = "i3"
+    tiles = True
+    ready_properties = ("_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST")
+
+    def start(self, session, cpus):
+        self.folder = tempfile.mkdtemp(prefix=f"wexa-{self.name}-")
+        config = os.path.join(self.folder, "config")
+        with open(config, "w") as f:
+            f.write("# i3 config file (v4)\nfont pango:monospace 8\n")
+        self.command = ("i3", "-c", config)
+        return super().start(session, cpus)
+
+
+class Awesome(XvfbDesktop):
+    """awesome with its own default settings: floating windows."""
+    name = "awesome"
+    # Its tags, named once its settings have run.
+    ready_properties = ("_NET_SUPPORTING_WM_CHECK", "_NET_DESKTOP_NAMES")
+
+    def wm_env(self, env):
+        env.update(HOME=self.folder, XDG_CONFIG_HOME=os.path.join(self.folder, "config"))
+        return env
+
+    def start(self, session, cpus):
+        self.folder = tempfile.mkdtemp(prefix=f"wexa-{self.name}-")
+        self.command = ("awesome",)
+        return super().start(session, cpus)
+
+
 class WaylandDesktop(Desktop):
     """A headless Wayland compositor whose Xwayland serves the clients, in a
     private runtime folder; the display is read from its log."""
@@ -353,7 +431,8 @@ class Mutter(WaylandDesktop):
         return env
 
 
-DESKTOPS = {d.name: d for d in (Openbox, Xfwm4, Fvwm, Icewm, Weston, Mutter)}
+DESKTOPS = {d.name: d for d in (Openbox, Xfwm4, Fvwm, Icewm, Weston, Mutter, Kwin, KwinBare,
+                                 I3, Awesome)}
 
 
 class XSession:
@@ -392,6 +471,8 @@ class XSession:
         try:
             self.env = self.desktop.start(self, cpus)
             self.display = self.env["DISPLAY"]
+            _VITAL[id(self)] = [("the X server", self.desktop.xvfb),
+                                (self.desktop.name, self.desktop.proc)]
             wait_for(self.wm_running, f"{self.desktop.name} to manage the screen", timeout=60,
                      seen=lambda: f"root properties {sorted(self.root_properties())}; "
                                   f"log: {self.desktop.log()}", gone=self.gone)
@@ -433,9 +514,11 @@ class XSession:
             os.kill(self.wm.pid, signal.SIGCONT)
 
     def kill_display(self):
+        _VITAL.pop(id(self), None)   # ended on purpose
         self.desktop.kill_display()
 
     def stop(self):
+        _VITAL.pop(id(self), None)
         os.sched_setaffinity(0, allowed_cpus())
         self.desktop.stop()
 
@@ -508,9 +591,19 @@ class XSession:
         out = self.prop(window, "_NET_FRAME_EXTENTS")
         numbers = re.findall(r"\d+", out.split("=", 1)[1]) if "=" in out else []
         if len(numbers) != 4:
-            return None
+            return self.tree_frame_extents(window) if self.desktop.tiles else None
         left, right, top, bottom = (int(n) for n in numbers)
         return left, right, top, bottom
+
+    def tree_frame_extents(self, window):
+        """The frame window round window, as the window tree has it (a tiling
+        window manager that reports no extents); None while not framed."""
+        top = self.toplevel(window)
+        if top == window or self.wm_state_name(window) != "Normal":
+            return None
+        tx, ty, tw, th = self.client_geometry(top)
+        x, y, w, h = self.client_geometry(window)
+        return x - tx, tx + tw - (x + w), y - ty, ty + th - (y + h)
 
     def toplevel(self, window):
         """The child of the root that holds window (its frame, if framed)."""
@@ -985,6 +1078,28 @@ def opened_display(env):
         yield xlib, display
     finally:
         xlib.XCloseDisplay(display)
+
+
+@contextlib.contextmanager
+def panel(env, x, y, width, height, strut):
+    """A dock window at (x, y) that keeps strut (left, right, top, bottom,
+    then the twelve values' ranges) off the work area while the block runs,
+    as a panel added to the desktop does."""
+    with opened_display(env) as (xlib, display):
+        root = xlib.XRootWindow(display, xlib.XDefaultScreen(display))
+        window = xlib.XCreateSimpleWindow(display, root, x, y, width, height, 0, 0, 0)
+
+        def longs(name, type_name, values):
+            data = (ctypes.c_long * len(values))(*values)
+            xlib.XChangeProperty(display, window, xlib.XInternAtom(display, name, 0),
+                                 xlib.XInternAtom(display, type_name, 0), 32, 0,
+                                 ctypes.cast(data, ctypes.c_char_p), len(values))
+        longs(b"_NET_WM_WINDOW_TYPE", b"ATOM",
+              [xlib.XInternAtom(display, b"_NET_WM_WINDOW_TYPE_DOCK", 0)])
+        longs(b"_NET_WM_STRUT_PARTIAL", b"CARDINAL", list(strut))
+        xlib.XMapWindow(display, window)
+        xlib.XSync(display, 0)
+        yield window
 
 
 def send_delete_window(env, window):

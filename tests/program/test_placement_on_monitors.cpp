@@ -66,4 +66,44 @@ TEST_F(PlacementOnMonitors, OpensWhereAMonitorShowsItAndSavesWhereItIs) {
     }
 }
 
+// A screen that shrinks or loses a monitor under the running gauge: the
+// gauge comes back onto the nearest work area where start-up would have
+// put it, and saves that; one still shown stays exactly where it is.
+TEST_F(PlacementOnMonitors, ComesBackWhenTheScreenShrinksWhileRunning) {
+    struct Shrink {
+        const char* name;
+        std::vector<plat_test::WorkArea> before, after;
+        int x, y;   // 200 x 120 in the file
+        int expectedX, expectedY;
+    };
+    const std::vector<plat_test::WorkArea> two{{0, 0, 1024, 768}, {1024, 0, 2048, 768}};
+    const std::vector<plat_test::WorkArea> left{{0, 0, 1024, 768}};
+    const Shrink cases[] = {
+        {"the right monitor unplugged", two, left, 1500, 300, 824, 300},
+        {"a smaller screen", {{0, 0, 1600, 1200}}, {{0, 0, 800, 600}}, 1300, 900, 600, 480},
+        {"a panel over its title bar", left, {{0, 40, 1024, 768}}, 300, 10, 300, 40},
+        {"still shown after the change: exact", two, left, 900, 300, 900, 300},
+        {"a screen that grows: exact", left, two, 100, 80, 100, 80},
+    };
+    for (const Shrink& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND window = StartFrom(Case{c.name, c.before, c.x, c.y, 200, 120, 0, 0, 0, 0});
+        RECT r;
+        GetWindowRect(window, &r);
+        ASSERT_EQ(r.left, c.x);
+        plat_test::ChangeWorkAreas(c.after);
+        plat_test::PumpMessages();
+        GetWindowRect(window, &r);
+        EXPECT_EQ(r.left, c.expectedX);
+        EXPECT_EQ(r.top, c.expectedY);
+        EXPECT_EQ(r.right - r.left, 200);
+        EXPECT_EQ(r.bottom - r.top, 120);
+        SendMessage(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(static_cast<int16_t>(GetPrivateProfileInt("Position", "Horizontal", -1, IniPath)),
+                  c.expectedX);
+        EXPECT_EQ(static_cast<int16_t>(GetPrivateProfileInt("Position", "Vertical", -1, IniPath)),
+                  c.expectedY);
+    }
+}
+
 }  // namespace
