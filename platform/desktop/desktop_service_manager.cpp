@@ -12,14 +12,12 @@ namespace desk {
 
 namespace {
 
-// libsystemd is opened for the one call and closed after it: linked, it and
-// the libraries it needs (gcrypt, the compressors) would stay resident, some
-// 800 KiB, for the whole run.
+// libsystemd is opened only where the call is made: linked, it and the
+// libraries it needs (gcrypt, the compressors) would stay resident, some
+// 800 KiB, in every run. It is not closed again: a library with
+// destructors of its own is not worth unloading for what it would give back.
 struct Bus {
     void* lib = dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
-    ~Bus() {
-        if (lib) dlclose(lib);
-    }
     template <typename F>
     F* get(const char* name) const {
         return lib ? reinterpret_cast<F*>(dlsym(lib, name)) : nullptr;
