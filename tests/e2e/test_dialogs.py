@@ -73,6 +73,15 @@ class DialogWindows:
         dialog = fresh.pop()
         wait_for(lambda: "IsViewable" in self.session.run(["xwininfo", "-id", str(dialog)]),
                  f"{title!r} on the screen", seen=self.seen(dialog))
+        # Where the window manager has finished placing it: a click worked
+        # out from a place it is about to leave lands on another control.
+        last = []
+        def settled():
+            now = self.session.client_geometry(dialog)
+            same = last == [now]
+            last[:] = [now]
+            return same
+        wait_for(settled, f"{title!r} in its place", interval=0.3, seen=self.seen(dialog))
         self.session.activate(dialog)
         return dialog
 
