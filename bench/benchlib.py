@@ -11,6 +11,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
@@ -389,7 +390,7 @@ class Arrangement:
                                                 preexec_fn=wexa_e2e.join_cgroup(self.gauge_group)))
 
     def _group(self, top, what):
-        folder = os.path.join(top, "wexa-bench-%d-%s" % (os.getpid(), what))
+        folder = os.path.join(top, "wexa-bench-%s-%s" % (uuid.uuid4().hex[:12], what))
         os.mkdir(folder)
         self.groups.append(folder)
         return folder

@@ -10,6 +10,7 @@ import os
 import signal
 import time
 import unittest
+import uuid
 
 from wexa_e2e import (BLACK, BusyLoop, GaugeTestCase, client_pixels, wait_for, watched_cpu)
 
@@ -65,7 +66,8 @@ class GaugeInSchedulingGroups(GaugeTestCase):
         if found is None or os.geteuid() != 0:
             self.skipTest("making cpu cgroups needs root and a cpu controller")
         top, _ = found
-        folder = os.path.join(top, f"wexa-test-{os.getpid()}-{name}")
+        # Not the pid alone: a test in another pid namespace may have ours.
+        folder = os.path.join(top, f"wexa-test-{uuid.uuid4().hex[:12]}-{name}")
         os.mkdir(folder)
         self.addCleanup(self.remove_group, folder)
         return folder
