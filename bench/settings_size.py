@@ -82,8 +82,8 @@ def main():
     print("processor   %d" % args.cpu)
     rows, ok = [], True
     with benchlib.PlainDisplay(keep_off=[args.cpu]) as display:
-        for spec in args.files.split(","):
-            shape, mib = spec.split(":")
+        for wanted in args.files.split(","):
+            shape, mib = wanted.split(":")
             text = SHAPES[shape](int(float(mib) * MIB))
             saved_files = {}
             for name, binary in builds:
@@ -94,7 +94,7 @@ def main():
                 if int(float(mib)) == 16 and binary == args.wexa and shown + saved >= TARGET_S:
                     ok = False
             if len(set(saved_files.values())) > 1:
-                print("the builds saved different files for %s" % spec, file=sys.stderr)
+                print("the builds saved different files for %s" % wanted, file=sys.stderr)
                 ok = False
     print()
     print(benchlib.table(["build", "file", "MiB", "start to window s", "SIGTERM to exit s",
