@@ -56,6 +56,8 @@ const std::vector<std::string>* installFoldersOverride();
 std::string procPath(const char* relative);
 
 // ---- Reading /proc (proc_files.cpp) ---------------------------------------
+// The whole of an open file from its start; false on an error (errno says).
+bool readWholeFile(int fd, std::string* text);
 // The whole of a /proc file (under procPath); false when it cannot be read.
 bool readProcFile(const char* relative, std::string* text);
 // The number of a "Key:   123 kB" line of /proc/meminfo, in kB; false when

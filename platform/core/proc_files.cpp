@@ -54,6 +54,8 @@ bool keptOpen(const std::string& path) {
 
 }  // namespace
 
+bool readWholeFile(int fd, std::string* text) { return readFrom(fd, text); }
+
 // Plain system calls: a stream would allocate and copy once more, and
 // these files are read on every tick.
 bool readProcFile(const char* relative, std::string* text) {

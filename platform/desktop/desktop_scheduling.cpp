@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/core/idle_group.h"
+#include "platform/core/internal.h"
 #include "platform/desktop/desktop_service_manager.h"
 #include "platform/desktop/desktop_state.h"
 
@@ -26,21 +27,9 @@ namespace {
 int readAll(const std::string& path, std::string* text) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno;
-    text->clear();
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return error;
-        }
-        if (n == 0) break;
-        text->append(buffer, static_cast<size_t>(n));
-    }
+    const int error = readWholeFile(fd, text) ? 0 : errno;
     ::close(fd);
-    return 0;
+    return error;
 }
 
 // Control files take one write whole; their refusal comes from write().
