@@ -1,5 +1,6 @@
 #include "platform/desktop/desktop_service_manager.h"
 
+#include <dlfcn.h>
 #include <systemd/sd-bus.h>
 
 #include <cerrno>
@@ -9,7 +10,43 @@
 namespace plat {
 namespace desk {
 
+namespace {
+
+// libsystemd is opened for the one call and closed after it: linked, it and
+// the libraries it needs (gcrypt, the compressors) would stay resident, some
+// 800 KiB, for the whole run.
+struct Bus {
+    void* lib = dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
+    ~Bus() {
+        if (lib) dlclose(lib);
+    }
+    template <typename F>
+    F* get(const char* name) const {
+        return lib ? reinterpret_cast<F*>(dlsym(lib, name)) : nullptr;
+    }
+};
+
+}  // namespace
+
 int startIdleScope(int pid, const std::string& unit, std::string* error, unsigned long long timeoutUs) {
+    const Bus lib;
+#define WEXA_BUS_CALL(name) const auto name = lib.get<decltype(::name)>(#name)
+    WEXA_BUS_CALL(sd_bus_open_user);
+    WEXA_BUS_CALL(sd_bus_message_new_method_call);
+    WEXA_BUS_CALL(sd_bus_message_append);
+    WEXA_BUS_CALL(sd_bus_message_open_container);
+    WEXA_BUS_CALL(sd_bus_message_close_container);
+    WEXA_BUS_CALL(sd_bus_call);
+    WEXA_BUS_CALL(sd_bus_error_free);
+    WEXA_BUS_CALL(sd_bus_message_unref);
+    WEXA_BUS_CALL(sd_bus_flush_close_unref);
+#undef WEXA_BUS_CALL
+    if (!sd_bus_open_user || !sd_bus_message_new_method_call || !sd_bus_message_append ||
+        !sd_bus_message_open_container || !sd_bus_message_close_container || !sd_bus_call ||
+        !sd_bus_error_free || !sd_bus_message_unref || !sd_bus_flush_close_unref) {
+        if (error) *error = lib.lib ? "libsystemd lacks the bus calls" : "no libsystemd.so.0";
+        return ENOSYS;
+    }
     sd_bus* bus = nullptr;
     sd_bus_message* call = nullptr;
     sd_bus_message* reply = nullptr;
