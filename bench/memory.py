@@ -57,11 +57,11 @@ def measure(pid):
     return rollup(pid), mappings(pid)
 
 
-def run_gauge(binary, cpu, seconds):
+def run_gauge(binary, cpu, seconds, keep_off):
     """The gauge's figures at every stage, {stage: (rollup, mappings)}."""
     os.environ["WEXA_BINARY"] = binary
     figures = {}
-    with wexa_e2e.XSession(keep_off=cpu) as session, \
+    with wexa_e2e.XSession(keep_off=[cpu] + keep_off) as session, \
             wexa_e2e.Gauge(session, cpu=cpu,
                            settings=benchlib.settings_text(width=255, height=200)) as gauge:
         gauge.main_window()
@@ -81,8 +81,8 @@ def run_gauge(binary, cpu, seconds):
     return figures
 
 
-def run_xload(cpu, seconds):
-    with benchlib.PlainDisplay(keep_off=[cpu]) as display:
+def run_xload(cpu, seconds, keep_off):
+    with benchlib.PlainDisplay(keep_off=[cpu] + keep_off) as display:
         xload = subprocess.Popen(
             wexa_e2e.taskset(display.cpus, ["xload", "-update", "1", "-geometry", "247x173+0+0"]),
             env=display.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -104,6 +104,9 @@ def main():
                         help="the gauge's processor (it spins there)")
     parser.add_argument("--seconds", type=float, default=600.0,
                         help="the idle run between the first two looks")
+    parser.add_argument("--keep-off", type=int, action="append", default=[],
+                        help="a processor that the displays and xload leave alone (the one "
+                             "other benchmarks watch)")
     parser.add_argument("--no-xload", action="store_true")
     args = parser.parse_args()
 
@@ -115,9 +118,9 @@ def main():
     for i, binary in enumerate(args.wexa):
         label = "wexa" if len(args.wexa) == 1 else "wexa %s" % "ABCDEFGH"[i]
         print("%-11s %s" % (label, binary))
-        runs.append((label, run_gauge(os.path.abspath(binary), args.cpu, args.seconds)))
+        runs.append((label, run_gauge(os.path.abspath(binary), args.cpu, args.seconds, args.keep_off)))
     if not args.no_xload:
-        runs.append(("xload", run_xload(args.cpu, args.seconds)))
+        runs.append(("xload", run_xload(args.cpu, args.seconds, args.keep_off)))
     print()
 
     rows = []
