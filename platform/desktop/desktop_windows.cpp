@@ -103,7 +103,8 @@ public:
             fl_color(FL_BACKGROUND_COLOR);
             fl_rectf(0, 0, w(), h());
         }
-        if (cw > 0 && ch > 0 && ServerPicture::usable()) {
+        static const bool words = ServerPicture::usable();   // asks the server
+        if (cw > 0 && ch > 0 && words) {
             putScaled(*s, cw, ch);
         } else if (cw > 0 && ch > 0) {
             rgb_.resize(static_cast<size_t>(cw) * ch * 3);
