@@ -48,6 +48,18 @@ struct Surface {
     }
     // Leaves the indexed form, for code that writes words.
     uint32_t* words();
+    // Sets one pixel, keeping the indexed form while the colour has an index.
+    void put(int x, int y, uint32_t color) {
+        const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+        solidKnown = false;
+        const int index = indexOf(color);
+        if (index >= 0)
+            indices[i] = static_cast<uint8_t>(index);
+        else
+            words()[i] = color;
+    }
+    // Every pixel that colour, indexed again where it can be.
+    void fillAll(uint32_t color);
     // The table's index of a colour, added if new; -1 when not indexed or
     // the table is full.
     int indexOf(uint32_t color) {

@@ -290,9 +290,7 @@ HWND createControl(HWND dialog, const DialogItemTemplate& item, ControlKind kind
     s.rect = r;
     // What the program has not drawn over yet shows the dialog's face.
     if (Surface* surface = windowSurface(control)) {
-        surface->words();
-        std::fill(surface->pixels.begin(), surface->pixels.end(), dialogFace(dialog));
-        surface->noteChanged();
+        surface->fillAll(dialogFace(dialog));
     }
     paintControl(control);
     return control;
@@ -326,7 +324,7 @@ void composeDialog(HWND dialog) {
             for (int x = 0; x < own->width; ++x) {
                 int tx = s->rect.left + x;
                 if (tx < 0 || tx >= target->width) continue;
-                target->words()[static_cast<size_t>(ty) * target->width + tx] = own->at(x, y);
+                target->put(tx, ty, own->at(x, y));
             }
         }
     }

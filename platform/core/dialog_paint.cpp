@@ -26,7 +26,7 @@ struct Canvas {
         x += ox;
         y += oy;
         if (x >= 0 && y >= 0 && x < s.width && y < s.height)
-            s.words()[static_cast<size_t>(y) * s.width + x] = c;
+            s.put(x, y, c);
     }
     void fill(int x, int y, int w, int h, uint32_t c) {
         for (int j = y; j < y + h; ++j)
@@ -166,9 +166,7 @@ uint32_t dialogFace(HWND dialog) {
 void paintDialogFace(HWND dialog) {
     Surface* s = windowSurface(dialog);
     if (!s) return;
-    s->words();
-    std::fill(s->pixels.begin(), s->pixels.end(), dialogFace(dialog));
-    s->noteChanged();
+    s->fillAll(dialogFace(dialog));
 }
 
 // Paints the control into target at (ox, oy). Frames and group boxes draw

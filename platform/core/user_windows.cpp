@@ -49,6 +49,21 @@ uint32_t* Surface::words() {
     return pixels.data();
 }
 
+void Surface::fillAll(uint32_t color) {
+    // Nothing of the old picture is left: it may go back to indices.
+    if (!indexed) {
+        std::vector<uint32_t>().swap(pixels);
+        indices.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+        useStaticColors();
+    }
+    const int index = indexOf(color);
+    if (index >= 0)
+        std::fill(indices.begin(), indices.end(), static_cast<uint8_t>(index));
+    else
+        std::fill(words(), words() + pixels.size(), color);
+    noteChanged();
+}
+
 int Surface::findIndex(uint32_t color) {
     if (!indexed) return -1;
     color &= 0x00FFFFFFu;

@@ -155,7 +155,12 @@ void ServerPicture::putColumns(const Surface& s, const int* columns, int first, 
 
 void ServerPicture::putAll(const Surface& s) {
     origin_ = 0;
-    putColumns(s, nullptr, 0, width_, 0, height_, 0);
+    // In bands of rows: what one request sends stays held for the whole
+    // run, so it is one band, not the whole picture.
+    const int rows = std::max(1, static_cast<int>(kMostBandPixels / scale_.toScreen(width_) /
+                                                  scale_.factor()));
+    for (int top = 0; top < height_; top += rows)
+        putColumns(s, nullptr, 0, width_, top, std::min(rows, height_ - top), 0);
 }
 
 int ServerPicture::update(HWND hwnd, const Surface& s, PixelRect* areas) {

@@ -48,6 +48,8 @@ public:
     // pixels into words.
     void show(Drawable target, const Surface& s, const PixelRect* areas, int count);
     static constexpr long kMostPutPixels = 4096;
+    // The most screen pixels one put of a whole picture sends.
+    static constexpr long kMostBandPixels = 16384;
     void forget();
 
 private:

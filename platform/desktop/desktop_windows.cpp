@@ -103,7 +103,10 @@ public:
             fl_color(FL_BACKGROUND_COLOR);
             fl_rectf(0, 0, w(), h());
         }
-        if (cw > 0 && ch > 0) {
+        static const bool words = ServerPicture::usable();   // asks the server
+        if (cw > 0 && ch > 0 && words) {
+            putScaled(*s, cw, ch);
+        } else if (cw > 0 && ch > 0) {
             rgb_.resize(static_cast<size_t>(cw) * ch * 3);
             unsigned char* out = rgb_.data();
             for (int y = 0; y < ch; ++y) {
@@ -137,6 +140,39 @@ public:
     }
 
 private:
+    // The surface's pixels are the display's words: put straight, a band of
+    // rows at a time, so that neither we, FLTK nor Xlib holds a copy of the
+    // whole window (three of them, for a dialog of 300 x 180, came to
+    // 600 KiB kept for the rest of the run).
+    static void putScaled(const Surface& s, int cw, int ch) {
+        static std::vector<uint32_t> band;
+        const int n = screenScale().factor();
+        const int rows = std::max(1, static_cast<int>(ServerPicture::kMostBandPixels / cw));
+        band.resize(static_cast<size_t>(std::min(rows, ch)) * cw);
+        for (int top = 0; top < ch; top += rows) {
+            const int tall = std::min(rows, ch - top);
+            uint32_t* out = band.data();
+            for (int y = top; y < top + tall; ++y) {
+                for (int x = 0, from = 0, repeat = 0; x < cw; ++x) {
+                    *out++ = s.at(from, y / n) & 0xFFFFFFu;
+                    if (++repeat == n) {
+                        repeat = 0;
+                        ++from;
+                    }
+                }
+            }
+            XImage* image = XCreateImage(fl_display, fl_visual->visual, 24, ZPixmap, 0,
+                                         reinterpret_cast<char*>(band.data()), static_cast<unsigned>(cw),
+                                         static_cast<unsigned>(tall), 32, cw * 4);
+            if (!image) return;
+            image->byte_order = LSBFirst;   // this machine's words; Xlib swaps them if need be
+            XPutImage(fl_display, fl_window, fl_gc, image, 0, 0, 0, top, static_cast<unsigned>(cw),
+                      static_cast<unsigned>(tall));
+            image->data = nullptr;   // band's, not the image's
+            XDestroyImage(image);
+        }
+    }
+
     // The surface is the window's size in the program's pixels.
     bool fits(const Surface* s) const {
         const ScreenScale& scale = screenScale();

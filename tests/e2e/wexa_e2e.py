@@ -442,7 +442,7 @@ class XSession:
 
     def __init__(self, width=1024, height=768, keep_off=None, desktop="openbox", xft_dpi=None):
         self.width, self.height = width, height
-        self.keep_off = keep_off   # a processor the server should not use
+        self.keep_off = keep_off   # a processor (or a list) the server should not use
         self.desktop = DESKTOPS[desktop]()
         self.xft_dpi = xft_dpi
         self.display = None
@@ -464,7 +464,10 @@ class XSession:
         self.stop()
 
     def start(self):
-        cpus = other_cpus(self.keep_off) if self.keep_off is not None else allowed_cpus()
+        cpus = allowed_cpus()
+        if self.keep_off is not None:
+            keep_off = self.keep_off if isinstance(self.keep_off, (list, tuple)) else [self.keep_off]
+            cpus = [c for c in cpus if c not in keep_off] or cpus
         # The tools the tests run (screenshots, xprop) inherit this, so they
         # do not load the processor the gauge watches.
         os.sched_setaffinity(0, cpus)
