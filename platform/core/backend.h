@@ -102,6 +102,9 @@ public:
     // Turns pending input into core events (see "Events" below). Never
     // blocks; called on every empty PeekMessage, so it must be cheap.
     virtual void poll() = 0;
+    // Takes in all the display has sent until now, before the session
+    // ends: the window manager's word of a move just made is saved too.
+    virtual void catchUp() {}
     // Blocks for at most timeoutMs (-1: no limit) or until input, a signal
     // or a later copy arrives; modal loops only.
     virtual void wait(int timeoutMs) = 0;

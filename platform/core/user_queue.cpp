@@ -88,6 +88,7 @@ void coreEndSession() {
     if (ending) return;
     ending = true;
     g_endSessionRequested = 0;
+    backend().catchUp();
     const std::vector<HWND> windows = user().zorder;
     for (HWND hwnd : windows) {
         const Window* w = findWindow(hwnd);

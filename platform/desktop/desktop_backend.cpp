@@ -85,6 +85,13 @@ public:
         Fl::check();
     }
 
+    void catchUp() override {
+        if (displayGone() || !fl_display) return;
+        // The round trip brings in every event the server has for us.
+        XSync(fl_display, False);
+        Fl::check();
+    }
+
     void wait(int timeoutMs) override {
         if (displayGone()) return;
         ServingLoop serving(ServeFrom::Wake);

@@ -4,6 +4,7 @@ session (a signal, or the display going away), and no display at all."""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -50,6 +51,19 @@ class Closing(GaugeTestCase):
                 self.start()
                 x, y, w, h = self.moved()
                 end()
+                self.assertEqual(self.gauge.wait_exit(), 0, self.gauge.stderr())
+                self.assertEqual(self.saved_placement(), (x, y, h, w))
+
+    def test_a_move_just_before_the_end_of_session_is_saved(self):
+        # A busy processor holds the gauge up between the move and the
+        # signal: the window manager's word of the move is still unread
+        # when the signal is taken.
+        for name in ("SIGTERM", "SIGHUP"):
+            with self.subTest(ending=name):
+                self.start()
+                with self.gauge.paused():
+                    x, y, w, h = self.moved()
+                    self.gauge.proc.send_signal(getattr(signal, name))
                 self.assertEqual(self.gauge.wait_exit(), 0, self.gauge.stderr())
                 self.assertEqual(self.saved_placement(), (x, y, h, w))
 
