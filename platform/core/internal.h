@@ -27,9 +27,8 @@ void profileReset();
 // ---- Drawing objects ----------------------------------------------------
 plat_test::GdiCounts gdiCounts();
 
-// ---- Palette: the 20 static colours, as 0x00RRGGBB -----------------------
+// ---- Palette: the static colours, as 0x00RRGGBB -------------------------
 uint32_t paletteColor(int index);
-constexpr int kStaticColorCount = 20;
 const uint32_t* staticColors();
 // A COLORREF (plain RGB or palette index) as a 0x00RRGGBB pixel.
 uint32_t colorToPixel(COLORREF color);
