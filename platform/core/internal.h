@@ -69,7 +69,7 @@ bool readProcNumber(const char* relative, uint64_t* value);
 // cannot be read.
 const std::string* sharedMeminfo();
 // A system limit that only an administrator changes (threads-max,
-// pid_max), read again every few seconds.
+// pid_max), read again once a minute.
 bool readProcLimit(const char* relative, uint64_t* value);
 // Message retrievals so far (PeekMessage, GetMessage); a new one ends a
 // tick's shared readings.
