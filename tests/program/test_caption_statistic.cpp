@@ -39,7 +39,7 @@ TEST_F(CaptionStatistic, EachStatisticsText) {
         {5, 8 * GiB, 262144, 4096, true, "7340032KB RAM Free"},   // 1 GiB of swap
         {5, 8 * GiB, 0, 4096, false, "8388608KB RAM Free"},       // failed query: nothing taken off
         {5, 3 * TiB, 0, 4096, true, "2147483647KB RAM Free"},     // beyond 31 bits of KB
-        {7, 40 * MiB, 0, 4096, true, "                    "},
+        {99, 40 * MiB, 0, 4096, true, "                    "},   // no figure's value
         {-1, 40 * MiB, 0, 4096, true, "                    "},
     };
     for (const Case& c : cases) {
