@@ -1,6 +1,7 @@
 // Every setting of the settings file: its section and key, its default,
-// the range loading holds it to, and where the program keeps it. The
-// store starts from these defaults; the file reads and writes these rows.
+// the range loading holds it to, and where the program keeps it. Loading
+// and saving walk these rows, and the store takes a row's default where
+// the file has none.
 #pragma once
 
 #include "platform/types.h"
