@@ -13,8 +13,6 @@ HWND ColorRearBar;
 HWND ColorFrontBar;
 HWND ColorPreview;
 
-#define LAST_COLOR_INDEX 19
-
 // Once the latest Colours dialog has closed its handles name nothing (or,
 // after reuse, some other window): nothing is drawn or set through them.
 static BOOL IsLiveControl(HWND control, int id)

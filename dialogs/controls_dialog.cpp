@@ -1,6 +1,7 @@
 // The Controls dialog: interval, warning threshold, graphed quantity,
 // caption statistic and graph type. Every choice is stored at once.
 #include "dialogs/dialogs.h"
+#include "display/caption_statistic.h"
 #include "platform/ctl3d.h"
 #include "platform/user.h"
 #include "resources/resource_ids.h"
@@ -23,14 +24,10 @@ static const Choice FSRWarnChoices[] = {
 static const Choice GraphChoices[] = {
     {"Utilization", 0},
 };
-static const Choice CaptionChoices[] = {
-    {"Free Virtual Memory", 0}, {"Active Tasks", 1}, {"Free System Resources", 2},
-    {"Free GDI Resources", 3}, {"Free USER Resources", 4}, {"Free RAM", 5},
-};
 
 struct ChoiceList {
     int id;
-    const Choice* choices;
+    const Choice* choices;   // null: the caption figures the dialog offers
     int count;
     int16_t (*current)();
 };
@@ -42,20 +39,41 @@ static const ChoiceList ChoiceLists[] = {
     {IDC_INTERVAL, CHOICES(IntervalChoices), GetSampleInterval},
     {IDC_FSRWARN, CHOICES(FSRWarnChoices), GetFSRLowWarn},
     {IDC_GRAPHSELECT, CHOICES(GraphChoices), GetGraphSelect},
-    {IDC_CAPTIONSELECT, CHOICES(CaptionChoices), GetCaptionSelect},
+    {IDC_CAPTIONSELECT, nullptr, 0, GetCaptionSelect},
 };
+
+// The entry at a place in the list's box; FALSE past its last.
+static BOOL ChoiceAt(const ChoiceList* list, int place, Choice* choice)
+{
+    if (list->choices) {
+        if (place < 0 || place >= list->count)
+            return FALSE;
+        *choice = list->choices[place];
+        return TRUE;
+    }
+    for (int i = 0; i < CaptionFigureCount; i++) {
+        if (!CaptionStatistic[i].label)
+            continue;
+        if (place-- == 0) {
+            choice->text = CaptionStatistic[i].label;
+            choice->value = CaptionStatistic[i].select;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
 
 static void FillChoiceList(HWND dialog, const ChoiceList* list)
 {
     int i;
+    Choice choice;
     int16_t current = list->current();
-    for (i = 0; i < list->count; i++)
-        SendDlgItemMessage(dialog, list->id, CB_ADDSTRING, 0, 
-                           PointerToLParam(list->choices[i].text));
+    for (i = 0; ChoiceAt(list, i, &choice); i++)
+        SendDlgItemMessage(dialog, list->id, CB_ADDSTRING, 0, PointerToLParam(choice.text));
     // A setting not in the list (only the settings file can give one)
     // leaves the box without a selection.
-    for (i = 0; i < list->count; i++) {
-        if (list->choices[i].value == current) {
+    for (i = 0; ChoiceAt(list, i, &choice); i++) {
+        if (choice.value == current) {
             SendDlgItemMessage(dialog, list->id, CB_SETCURSEL, (WPARAM)i, 0);
             break;
         }
@@ -66,10 +84,11 @@ static void FillChoiceList(HWND dialog, const ChoiceList* list)
 // and then the caller stores nothing.
 static BOOL SelectedChoice(HWND dialog, const ChoiceList* list, int16_t* value)
 {
+    Choice choice;
     LRESULT index = SendDlgItemMessage(dialog, list->id, CB_GETCURSEL, 0, 0);
-    if (index < 0 || index >= list->count)
+    if (index < 0 || !ChoiceAt(list, (int)index, &choice))
         return FALSE;
-    *value = list->choices[index].value;
+    *value = choice.value;
     return TRUE;
 }
 

@@ -20,7 +20,7 @@ static unsigned FreeVirtualKb() {
 
 // Free memory less the swap file, in KB: never below 0, and held at the
 // largest signed 32-bit figure (2 TiB) beyond it.
-static int FreeRamKb() {
+static unsigned FreeRamKb() {
     MEMMANINFO info;
     std::memset(&info, 0, sizeof info);
     info.dwSize = sizeof info;
@@ -33,8 +33,25 @@ static int FreeRamKb() {
     const int64_t bytes = freeSigned - swapBytes;
     if (bytes < 0) return 0;
     const int64_t kb = bytes >> 10;
-    return kb > INT32_MAX ? INT32_MAX : static_cast<int>(kb);
+    return kb > INT32_MAX ? INT32_MAX : static_cast<unsigned>(kb);
 }
+
+static unsigned TaskCount() { return GetNumTasks(); }
+static unsigned FreeSystemPercent() { return GetFreeSystemResources(GFSR_SYSTEMRESOURCES); }
+static unsigned FreeGdiPercent() { return GetFreeSystemResources(GFSR_GDIRESOURCES); }
+static unsigned FreeUserPercent() { return GetFreeSystemResources(GFSR_USERRESOURCES); }
+static unsigned ConventionalKb() { return BiosMemorySize(); }
+
+const CaptionFigure CaptionStatistic[] = {
+    {0, "%uKB VM Free", FreeVirtualKb, "Free Virtual Memory"},
+    {1, "%u Tasks", TaskCount, "Active Tasks"},
+    {2, "%u%% FSR", FreeSystemPercent, "Free System Resources"},
+    {3, "%u%% GDI Free", FreeGdiPercent, "Free GDI Resources"},
+    {4, "%u%% USER Free", FreeUserPercent, "Free USER Resources"},
+    {5, "%dKB RAM Free", FreeRamKb, "Free RAM"},
+    {6, "%uKB Conventional Memory", ConventionalKb, nullptr},
+};
+const int CaptionFigureCount = sizeof CaptionStatistic / sizeof CaptionStatistic[0];
 
 void UpdateCaption(HWND window) {
     // Room for the longest text, a 64-bit figure's included.
@@ -42,30 +59,13 @@ void UpdateCaption(HWND window) {
     std::memset(text, ' ', 20);
     text[20] = '\0';
 
-    switch (GetCaptionSelect()) {
-    case 0:
-        wsprintf(text, "%uKB VM Free", FreeVirtualKb());
-        break;
-    case 1:
-        wsprintf(text, "%u Tasks", static_cast<unsigned>(GetNumTasks()));
-        break;
-    case 2:
-        wsprintf(text, "%u%% FSR", static_cast<unsigned>(GetFreeSystemResources(GFSR_SYSTEMRESOURCES)));
-        break;
-    case 3:
-        wsprintf(text, "%u%% GDI Free", static_cast<unsigned>(GetFreeSystemResources(GFSR_GDIRESOURCES)));
-        break;
-    case 4:
-        wsprintf(text, "%u%% USER Free", static_cast<unsigned>(GetFreeSystemResources(GFSR_USERRESOURCES)));
-        break;
-    case 5:
-        wsprintf(text, "%dKB RAM Free", FreeRamKb());
-        break;
-    case 6:
-        wsprintf(text, "%uKB Conventional Memory", static_cast<unsigned>(BiosMemorySize()));
-        break;
-    default:
-        break;   // a hand-edited value: the 20 spaces stand
+    // A value no figure has (a hand-edited file): the 20 spaces stand.
+    const int16_t select = GetCaptionSelect();
+    for (int i = 0; i < CaptionFigureCount; i++) {
+        if (CaptionStatistic[i].select == select) {
+            wsprintf(text, CaptionStatistic[i].format, CaptionStatistic[i].read());
+            break;
+        }
     }
 
     // Only the first 19 characters of the title are read back, and only

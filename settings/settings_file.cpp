@@ -15,18 +15,12 @@
 
 #include "platform/kernel.h"
 #include "platform/user.h"
+#include "settings/settings_table.h"
 
 char IniPath[INI_PATH_SIZE];
 
 // True when IniPath is the per-user file, whose folder may need creating.
 static BOOL IniPathIsPerUser;
-
-#define SECTION_CONTROLS "Controls"
-#define SECTION_COLORS "Colors"
-#define SECTION_POSITION "Position"
-
-// The longest interval whose millisecond period fits the 16-bit timer.
-#define MAX_SAMPLE_INTERVAL 65
 
 // Root's settings stay in root's own folders: under `sudo -E` HOME is
 // still the user's, and root's files there (in folders made 0700) would
@@ -112,25 +106,10 @@ void LoadSettings(PositionRecord* position) {
     BuildIniPath("WEXA.EXE");
     // One reading of the file serves every key: a big file is read once.
     if (!BeginProfileReads(IniPath)) SayIfUnreadable(errno);
-    SetSampleSize(ReadSetting(SECTION_CONTROLS, "SampleSize", 60));
-
-    // Out of 1..65 the 16-bit millisecond period would wrap or be zero.
-    int16_t interval = ReadSetting(SECTION_CONTROLS, "SampleInterval", 1);
-    if (interval < 1) interval = 1;
-    if (interval > MAX_SAMPLE_INTERVAL) interval = MAX_SAMPLE_INTERVAL;
-    SetSampleInterval(interval, 0);
-
-    SetColorIndex(COLOR_FRONT, ReadSetting(SECTION_COLORS, "FrontColor", 0));
-    SetColorIndex(COLOR_REAR, ReadSetting(SECTION_COLORS, "RearColor", 9));
-    SetGraphSelect(ReadSetting(SECTION_CONTROLS, "GraphSelect", 0));
-    SetCaptionSelect(ReadSetting(SECTION_CONTROLS, "CaptionSelect", 0));
-    SetFSRLowWarn(ReadSetting(SECTION_CONTROLS, "FSRLowWarn", 15));
-    SetGraphType(ReadSetting(SECTION_CONTROLS, "GraphType", 0));
-    position->Horizontal = ReadSetting(SECTION_POSITION, "Horizontal", 0);
-    position->Vertical = ReadSetting(SECTION_POSITION, "Vertical", 0);
-    position->Height = ReadSetting(SECTION_POSITION, "Height", 75);
-    position->Width = ReadSetting(SECTION_POSITION, "Width", 150);
-    position->StayOnTop = ReadSetting(SECTION_CONTROLS, "StayOnTop", 0);
+    for (int i = 0; i < SettingsCount; i++) {
+        const SettingRow* row = &SettingsTable[i];
+        PutSetting(row, position, ReadSetting(row->section, row->key, row->defaultValue));
+    }
     EndProfileReads(IniPath);
 }
 
@@ -173,22 +152,12 @@ void SaveSettings(HWND window, PositionRecord* position) {
     }
     const int folderError = IniPathIsPerUser ? MakeParentFolders() : 0;
 
-    WriteSetting(SECTION_CONTROLS, "SampleInterval", GetSampleInterval());
-    WriteSetting(SECTION_COLORS, "FrontColor", GetColorIndex(COLOR_FRONT));
-    WriteSetting(SECTION_COLORS, "RearColor", GetColorIndex(COLOR_REAR));
-    WriteSetting(SECTION_CONTROLS, "GraphSelect", GetGraphSelect());
-    WriteSetting(SECTION_CONTROLS, "CaptionSelect", GetCaptionSelect());
-    WriteSetting(SECTION_CONTROLS, "FSRLowWarn", GetFSRLowWarn());
-    WriteSetting(SECTION_CONTROLS, "GraphType", GetGraphType());
-    WriteSetting(SECTION_CONTROLS, "StayOnTop", position->StayOnTop);
-
     // A minimised window's rectangle is its icon's: keep the last real one.
-    if (!IsIconic(window)) {
-        WriteSetting(SECTION_POSITION, "Horizontal", position->Horizontal);
-        WriteSetting(SECTION_POSITION, "Vertical", position->Vertical);
-        WriteSetting(SECTION_POSITION, "Height", position->Height);
-        WriteSetting(SECTION_POSITION, "Width", position->Width);
-        WriteSetting(SECTION_CONTROLS, "SampleSize", GetSampleSize());
+    const BOOL minimised = IsIconic(window);
+    for (int i = 0; i < SettingsCount; i++) {
+        const SettingRow* row = &SettingsTable[i];
+        if (!row->withPlacement || !minimised)
+            WriteSetting(row->section, row->key, SettingValue(row, position));
     }
 
     // Said, since nothing else would tell that this run's choices are lost.

@@ -1,22 +1,23 @@
-// The program-wide settings. They start at the defaults of the settings
-// table, so a run without a settings file behaves as a first run.
+// The program-wide settings. LoadSettings gives every one its value before
+// the main window exists: the file's, or its row's default
+// (settings/settings_table.cpp), so a run without a file is a first run.
 #include "settings/settings_store.h"
 
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "resources/resource_ids.h"
 
-PositionRecord Position = {0, 0, 75, 150, 0};
+PositionRecord Position;
 HWND ControlsDialog = 0;
 
-static int16_t SampleInterval = 1;
-static int16_t FSRLowWarn = 15;
-static int16_t GraphSelect = 0;
-static int16_t CaptionSelect = 0;
-static int16_t GraphType = 0;
-static int16_t SampleSize = 60;
-static int16_t FrontColor = 0;
-static int16_t RearColor = 9;
+static int16_t SampleInterval;
+static int16_t FSRLowWarn;
+static int16_t GraphSelect;
+static int16_t CaptionSelect;
+static int16_t GraphType;
+static int16_t SampleSize;
+static int16_t FrontColor;
+static int16_t RearColor;
 
 void SetSampleInterval(int16_t seconds, BOOL notify) {
     SampleInterval = seconds;
@@ -41,7 +42,7 @@ void SetSampleSize(int16_t value) { SampleSize = value; }
 int16_t GetSampleSize() { return SampleSize; }
 
 void SetColorIndex(int16_t which, int16_t index) {
-    if (index > 19) index = 19;
+    if (index > LAST_COLOR_INDEX) index = LAST_COLOR_INDEX;
     if (index < 0) index = 0;
     if (which == COLOR_FRONT)
         FrontColor = index;

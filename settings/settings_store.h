@@ -2,6 +2,7 @@
 // and setters. Readers pick up a new value the next time they run.
 #pragma once
 
+#include "platform/gdi.h"
 #include "platform/types.h"
 
 struct PositionRecord {
@@ -30,6 +31,7 @@ int16_t GetSampleSize();
 
 #define COLOR_REAR 0    // background
 #define COLOR_FRONT 1   // foreground
-void SetColorIndex(int16_t which, int16_t index);   // clamped to 0..19
+#define LAST_COLOR_INDEX (STATIC_COLOR_COUNT - 1)
+void SetColorIndex(int16_t which, int16_t index);   // clamped to 0..LAST_COLOR_INDEX
 int16_t GetColorIndex(int16_t which);
 COLORREF ColorFromIndex(int16_t which);

@@ -129,7 +129,7 @@ int GetDeviceCaps(HDC dc, int index) {
             return index == HORZRES ? width : height;
         }
         case BITSPIXEL: return 24;
-        case NUMCOLORS: return 20;
+        case NUMCOLORS: return STATIC_COLOR_COUNT;
         default: return 0;
     }
 }

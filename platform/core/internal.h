@@ -27,9 +27,8 @@ void profileReset();
 // ---- Drawing objects ----------------------------------------------------
 plat_test::GdiCounts gdiCounts();
 
-// ---- Palette: the 20 static colours, as 0x00RRGGBB -----------------------
+// ---- Palette: the static colours, as 0x00RRGGBB -------------------------
 uint32_t paletteColor(int index);
-constexpr int kStaticColorCount = 20;
 const uint32_t* staticColors();
 // A COLORREF (plain RGB or palette index) as a 0x00RRGGBB pixel.
 uint32_t colorToPixel(COLORREF color);
@@ -70,7 +69,7 @@ bool readProcNumber(const char* relative, uint64_t* value);
 // cannot be read.
 const std::string* sharedMeminfo();
 // A system limit that only an administrator changes (threads-max,
-// pid_max), read again every few seconds.
+// pid_max), read again once a minute.
 bool readProcLimit(const char* relative, uint64_t* value);
 // Message retrievals so far (PeekMessage, GetMessage); a new one ends a
 // tick's shared readings.

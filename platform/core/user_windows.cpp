@@ -8,6 +8,7 @@
 #include "platform/core/names.h"
 #include "platform/core/remote_windows.h"
 #include "platform/core/user_state.h"
+#include "platform/gdi.h"
 
 namespace plat {
 
@@ -17,7 +18,7 @@ void Surface::resize(int w, int h, uint32_t fill) {
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     useStaticColors();
     const int index = indexOf(fill);
-    indexed = index >= 0 && index < kStaticColorCount;
+    indexed = index >= 0 && index < STATIC_COLOR_COUNT;
     if (indexed) {
         indices.assign(count, static_cast<uint8_t>(index));
         std::vector<uint32_t>().swap(pixels);
@@ -30,7 +31,7 @@ void Surface::resize(int w, int h, uint32_t fill) {
 }
 
 void Surface::useStaticColors() {
-    colors.assign(staticColors(), staticColors() + kStaticColorCount);
+    colors.assign(staticColors(), staticColors() + STATIC_COLOR_COUNT);
     lastIndex_ = -1;
     solidKnown = false;
     indexed = true;

@@ -16,6 +16,7 @@
 #include "platform/testing.h"
 #include "platform/user.h"
 #include "settings/settings_store.h"
+#include "settings/settings_table.h"
 #include "shell/shell.h"
 
 namespace harness {
@@ -49,15 +50,8 @@ inline void StartClean() {
     plat_test::SetModulePath(Folder() + "/WEXA.EXE");
     std::remove(IniFile().c_str());
 
-    SetSampleInterval(1, FALSE);
-    SetFSRLowWarn(15);
-    SetGraphSelect(0);
-    SetCaptionSelect(0);
-    SetGraphType(0);
-    SetSampleSize(60);
-    SetColorIndex(COLOR_FRONT, 0);
-    SetColorIndex(COLOR_REAR, 9);
-    Position = PositionRecord{0, 0, 75, 150, 0};
+    for (int i = 0; i < SettingsCount; i++)
+        PutSetting(&SettingsTable[i], &Position, SettingsTable[i].defaultValue);
     ControlsDialog = 0;
 
     HistoryHead = 0;

@@ -1,7 +1,9 @@
 // The caption read-out: each statistic's text, and when the title is left
 // alone.
 #include <string>
+#include <vector>
 
+#include "dialogs_fixture.h"
 #include "display/caption_statistic.h"
 #include "program_harness.h"
 
@@ -37,7 +39,7 @@ TEST_F(CaptionStatistic, EachStatisticsText) {
         {5, 8 * GiB, 262144, 4096, true, "7340032KB RAM Free"},   // 1 GiB of swap
         {5, 8 * GiB, 0, 4096, false, "8388608KB RAM Free"},       // failed query: nothing taken off
         {5, 3 * TiB, 0, 4096, true, "2147483647KB RAM Free"},     // beyond 31 bits of KB
-        {7, 40 * MiB, 0, 4096, true, "                    "},
+        {99, 40 * MiB, 0, 4096, true, "                    "},   // no figure's value
         {-1, 40 * MiB, 0, 4096, true, "                    "},
     };
     for (const Case& c : cases) {
@@ -51,22 +53,61 @@ TEST_F(CaptionStatistic, EachStatisticsText) {
     }
 }
 
-TEST_F(CaptionStatistic, CountsAndPercentages) {
+// Every figure: its CaptionSelect value, its name in the Controls dialog
+// (null where the dialog does not offer it), and its text for the figures
+// that SetFigures() gives.
+const struct Figure {
+    int16_t select;
+    const char* label;
+    const char* title;
+} kFigures[] = {
+    {0, "Free Virtual Memory", "40960KB VM Free"},
+    {1, "Active Tasks", "123 Tasks"},
+    {2, "Free System Resources", "63% FSR"},
+    {3, "Free GDI Resources", "40% GDI Free"},
+    {4, "Free USER Resources", "100% USER Free"},
+    {5, "Free RAM", "32768KB RAM Free"},
+    {6, nullptr, "640KB Conventional Memory"},
+};
+
+void SetFigures() {
+    plat_test::SetFreeSpace(40 * MiB);
+    plat_test::SetMemManInfo(2048, 4096, true);   // 8 MiB of swap
     plat_test::SetNumTasks(123);
     plat_test::SetFreeResources(63, 40, 100);
     plat_test::SetBiosMemorySize(640);
-    const struct {
-        int16_t select;
-        const char* title;
-    } cases[] = {
-        {1, "123 Tasks"},      {2, "63% FSR"},      {3, "40% GDI Free"},
-        {4, "100% USER Free"}, {6, "640KB Conventional Memory"},
-    };
-    for (const auto& c : cases) {
+}
+
+TEST_F(CaptionStatistic, EachFigureShowsItsOwnNumber) {
+    SetFigures();
+    for (const Figure& f : kFigures) {
         SetWindowText(window, "Sindravel");
-        SetCaptionSelect(c.select);
+        SetCaptionSelect(f.select);
         UpdateCaption(window);
-        EXPECT_EQ(harness::Title(window), c.title);
+        EXPECT_EQ(harness::Title(window), f.title);
+    }
+}
+
+class CaptionChoices : public DialogTest {};
+
+// The list offers the figures that have a name, in the order of their
+// values, and choosing one shows it at the next tick.
+TEST_F(CaptionChoices, TheControlsDialogOffersTheNamedFigures) {
+    std::vector<std::string> offered;
+    for (const Figure& f : kFigures)
+        if (f.label) offered.push_back(f.label);
+    HWND dialog = Open(IDM_CONTROLS);
+    EXPECT_EQ(Read(dialog, IDC_CAPTIONSELECT).items, offered);
+
+    SetFigures();
+    int place = 0;
+    for (const Figure& f : kFigures) {
+        if (!f.label) continue;
+        plat_test::ChooseComboEntry(GetDlgItem(dialog, IDC_CAPTIONSELECT), place++);
+        EXPECT_EQ(GetCaptionSelect(), f.select) << f.label;
+        plat_test::AdvanceClockMs(1000);
+        plat_test::PumpMessages();
+        EXPECT_EQ(harness::Title(window), f.title);
     }
 }
 

@@ -24,9 +24,7 @@ TEST_F(ControlsDialogTest, OpensAsTheTemplateSaysWithEachListInOrder) {
     EXPECT_EQ(Read(dialog, IDC_FSRWARN).items,
               (Strings{"5%", "10%", "15%", "20%", "25%", "30%", "35%", "40%", "45%", "50%"}));
     EXPECT_EQ(Read(dialog, IDC_GRAPHSELECT).items, (Strings{"Utilization"}));
-    EXPECT_EQ(Read(dialog, IDC_CAPTIONSELECT).items,
-              (Strings{"Free Virtual Memory", "Active Tasks", "Free System Resources",
-                       "Free GDI Resources", "Free USER Resources", "Free RAM"}));
+    // The caption's list is the caption figures' (test_caption_statistic.cpp).
     EXPECT_EQ(Read(dialog, IDC_LINE).text, "Line");
     EXPECT_EQ(Read(dialog, IDC_BAR).text, "Bar");
     EXPECT_EQ(Read(dialog, IDC_CONTROLS_OK).text, "OK");

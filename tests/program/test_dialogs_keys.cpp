@@ -46,13 +46,13 @@ TEST_F(DialogKeysTest, DownFromAnIntervalNotInTheListTakesTheFirstEntry) {
 TEST_F(DialogKeysTest, AClickedListTakesTheKeysFromTheIntervalBox) {
     HWND dialog = Open(IDM_CONTROLS);
     plat_test::ClickControl(GetDlgItem(dialog, IDC_CAPTIONSELECT));
-    Press(VK_END);
-    EXPECT_EQ(GetCaptionSelect(), 5);
+    Press(VK_DOWN);
+    EXPECT_EQ(GetCaptionSelect(), 1);
     EXPECT_EQ(GetSampleInterval(), 1);
     plat_test::ClickControl(GetDlgItem(dialog, IDC_FSRWARN));
     Press(VK_DOWN);
     EXPECT_EQ(GetFSRLowWarn(), 20);
-    EXPECT_EQ(GetCaptionSelect(), 5);
+    EXPECT_EQ(GetCaptionSelect(), 1);
 }
 
 TEST_F(DialogKeysTest, SpaceOnTheGraphTypeButtonsAndOnOk) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/user.h"
 #include "settings/settings_file.h"
 #include "settings/settings_store.h"
+#include "settings/settings_table.h"
 
 namespace {
 
@@ -97,37 +99,27 @@ protected:
     std::string dir_, beside_, perUser_;
 };
 
-// Every value LoadSettings fills, in the order of the table.
-struct Loaded {
-    int16_t sampleSize, interval, front, rear, graphSelect, caption, fsr, graphType;
-    int16_t horizontal, vertical, height, width, stayOnTop;
-};
+// Every value LoadSettings fills, by its key.
+using Loaded = std::map<std::string, int>;
 
 Loaded Capture(const PositionRecord& p) {
-    return {GetSampleSize(),    GetSampleInterval(),     GetColorIndex(COLOR_FRONT),
-            GetColorIndex(COLOR_REAR), GetGraphSelect(), GetCaptionSelect(),
-            GetFSRLowWarn(),    GetGraphType(),          p.Horizontal,
-            p.Vertical,         p.Height,                p.Width,
-            p.StayOnTop};
+    return {{"SampleSize", GetSampleSize()},     {"SampleInterval", GetSampleInterval()},
+            {"FrontColor", GetColorIndex(COLOR_FRONT)}, {"RearColor", GetColorIndex(COLOR_REAR)},
+            {"GraphSelect", GetGraphSelect()},   {"CaptionSelect", GetCaptionSelect()},
+            {"FSRLowWarn", GetFSRLowWarn()},     {"GraphType", GetGraphType()},
+            {"Horizontal", p.Horizontal},        {"Vertical", p.Vertical},
+            {"Height", p.Height},                {"Width", p.Width},
+            {"StayOnTop", p.StayOnTop}};
 }
 
-void ExpectSame(const Loaded& got, const Loaded& want) {
-    EXPECT_EQ(got.sampleSize, want.sampleSize) << "SampleSize";
-    EXPECT_EQ(got.interval, want.interval) << "SampleInterval";
-    EXPECT_EQ(got.front, want.front) << "FrontColor";
-    EXPECT_EQ(got.rear, want.rear) << "RearColor";
-    EXPECT_EQ(got.graphSelect, want.graphSelect) << "GraphSelect";
-    EXPECT_EQ(got.caption, want.caption) << "CaptionSelect";
-    EXPECT_EQ(got.fsr, want.fsr) << "FSRLowWarn";
-    EXPECT_EQ(got.graphType, want.graphType) << "GraphType";
-    EXPECT_EQ(got.horizontal, want.horizontal) << "Horizontal";
-    EXPECT_EQ(got.vertical, want.vertical) << "Vertical";
-    EXPECT_EQ(got.height, want.height) << "Height";
-    EXPECT_EQ(got.width, want.width) << "Width";
-    EXPECT_EQ(got.stayOnTop, want.stayOnTop) << "StayOnTop";
+// The defaults, with the values a case expects in place of some.
+Loaded DefaultsWith(const Loaded& changed) {
+    Loaded expected;
+    for (int i = 0; i < SettingsCount; i++)
+        expected[SettingsTable[i].key] = SettingsTable[i].defaultValue;
+    for (const auto& value : changed) expected[value.first] = value.second;
+    return expected;
 }
-
-const Loaded kDefaults = {60, 1, 0, 9, 0, 0, 15, 0, 0, 0, 75, 150, 0};
 
 struct LoadCase {
     const char* name;
@@ -137,34 +129,38 @@ struct LoadCase {
 
 TEST_F(SettingsFileTest, LoadingTurnsTheFileIntoSettings) {
     const std::vector<LoadCase> cases = {
-        {"first run without a file", nullptr, kDefaults},
+        {"first run without a file", nullptr, DefaultsWith({})},
         {"every key",
          "[Controls]\nSampleSize=120\nSampleInterval=10\nGraphSelect=0\nCaptionSelect=3\n"
          "FSRLowWarn=25\nGraphType=1\nStayOnTop=1\n[Colors]\nFrontColor=13\nRearColor=2\n"
          "[Position]\nHorizontal=200\nVertical=300\nHeight=90\nWidth=180\n",
-         {120, 10, 13, 2, 0, 3, 25, 1, 200, 300, 90, 180, 1}},
-        {"StayOnTop is read from Controls, not Position", "[Position]\nStayOnTop=1\n", kDefaults},
+         {{"SampleSize", 120}, {"SampleInterval", 10}, {"FrontColor", 13}, {"RearColor", 2},
+          {"GraphSelect", 0}, {"CaptionSelect", 3}, {"FSRLowWarn", 25}, {"GraphType", 1},
+          {"Horizontal", 200}, {"Vertical", 300}, {"Height", 90}, {"Width", 180},
+          {"StayOnTop", 1}}},
+        {"StayOnTop is read from Controls, not Position", "[Position]\nStayOnTop=1\n",
+         DefaultsWith({})},
         {"colours are clamped", "[Colors]\nFrontColor=40\nRearColor=-3\n",
-         {60, 1, 19, 0, 0, 0, 15, 0, 0, 0, 75, 150, 0}},
+         DefaultsWith({{"FrontColor", 19}, {"RearColor", 0}})},
         {"negative and 16-bit wrapped positions reach the record unchanged",
          "[Position]\nHorizontal=-30\nVertical=-5\nWidth=40000\n",
-         {60, 1, 0, 9, 0, 0, 15, 0, -30, -5, 75, -25536, 0}},
+         DefaultsWith({{"Horizontal", -30}, {"Vertical", -5}, {"Width", -25536}})},
         {"interval 0 becomes 1", "[Controls]\nSampleInterval=0\n",
-         {60, 1, 0, 9, 0, 0, 15, 0, 0, 0, 75, 150, 0}},
+         DefaultsWith({{"SampleInterval", 1}})},
         {"negative interval becomes 1", "[Controls]\nSampleInterval=-5\n",
-         {60, 1, 0, 9, 0, 0, 15, 0, 0, 0, 75, 150, 0}},
+         DefaultsWith({{"SampleInterval", 1}})},
         {"interval 65 is kept", "[Controls]\nSampleInterval=65\n",
-         {60, 65, 0, 9, 0, 0, 15, 0, 0, 0, 75, 150, 0}},
+         DefaultsWith({{"SampleInterval", 65}})},
         {"interval 66 becomes 65", "[Controls]\nSampleInterval=66\n",
-         {60, 65, 0, 9, 0, 0, 15, 0, 0, 0, 75, 150, 0}},
+         DefaultsWith({{"SampleInterval", 65}})},
         {"interval 40000 is negative in 16 bits and becomes 1", "[Controls]\nSampleInterval=40000\n",
-         {60, 1, 0, 9, 0, 0, 15, 0, 0, 0, 75, 150, 0}},
+         DefaultsWith({{"SampleInterval", 1}})},
         {"garbage gives defaults, leading digits are read",
          "[Controls]\nSampleSize=abc\nFSRLowWarn=20%\nGraphType\n\x01\xff\n[Position]\nHeight=12px\n",
-         {60, 1, 0, 9, 0, 0, 20, 0, 0, 0, 12, 150, 0}},
+         DefaultsWith({{"FSRLowWarn", 20}, {"Height", 12}})},
         {"hand-edited: any case, blanks, CR LF",
          "[ controls ]\r\n  sampleinterval = 5 \r\n[COLORS]\r\nfrontcolor=4\r\n",
-         {60, 5, 4, 9, 0, 0, 15, 0, 0, 0, 75, 150, 0}},
+         DefaultsWith({{"SampleInterval", 5}, {"FrontColor", 4}})},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,7 +169,7 @@ TEST_F(SettingsFileTest, LoadingTurnsTheFileIntoSettings) {
         PositionRecord position = {1, 2, 3, 4, 5};
         LoadSettings(&position);
         EXPECT_EQ(std::string(IniPath), beside_);
-        ExpectSame(Capture(position), c.expected);
+        EXPECT_EQ(Capture(position), c.expected);
     }
 }
 
