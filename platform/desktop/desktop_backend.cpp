@@ -14,6 +14,7 @@
 #include "platform/core/events.h"
 #include "platform/core/internal.h"
 #include "platform/core/monotonic_clock.h"
+#include "platform/core/program_module.h"
 #include "platform/core/time_quantum.h"
 #include "platform/desktop/desktop_dialogs.h"
 #include "platform/desktop/desktop_scale.h"
@@ -53,7 +54,7 @@ public:
         fl_open_display(display);
         std::string ignored;
         setScreenScale(chooseScale(xftDpiResource().c_str(), std::getenv("WEXA_SCALE"), &ignored));
-        if (!ignored.empty()) std::fprintf(stderr, "wexa: %s\n", ignored.c_str());
+        if (!ignored.empty()) tellUser(ignored);
         // FLTK's own sizes that follow its normal font (a menu's check
         // boxes, a box's text) grow with it.
         FL_NORMAL_SIZE = screenScale().toScreen(FL_NORMAL_SIZE);
@@ -66,8 +67,8 @@ public:
         // the gauge then shows the whole machine's share, less exactly.
         std::string groupWarning;
         const std::string problems = enterIdleScheduling(&groupWarning);
-        if (!problems.empty()) std::fprintf(stderr, "wexa: %s\n", problems.c_str());
-        if (!groupWarning.empty()) std::fprintf(stderr, "wexa: %s\n", groupWarning.c_str());
+        if (!problems.empty()) tellUser(problems);
+        if (!groupWarning.empty()) tellUser(groupWarning);
         return true;
     }
 

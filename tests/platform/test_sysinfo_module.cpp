@@ -8,6 +8,7 @@
 
 #include "platform/kernel.h"
 #include "platform/testing.h"
+#include "tests/platform/test_module.h"
 
 namespace {
 
