@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/internal.h"
+#include "platform/core/test_hooks.h"
 #include "platform/core/names.h"
 #include "platform/core/program_module.h"
 #include "platform/kernel.h"
