@@ -3,26 +3,14 @@ allows passes, each it forbids is named, and the command fails on one.
 
     python3 tests/docs/test_check_includes.py
 """
-import importlib.machinery
-import importlib.util
 import os
 import shutil
 import tempfile
 import unittest
 
-TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import tool_script
 
-
-def load_checker():
-    path = os.path.join(TOP, "tools", "check-includes")
-    loader = importlib.machinery.SourceFileLoader("check_includes", path)
-    found = importlib.util.spec_from_loader("check_includes", loader)
-    module = importlib.util.module_from_spec(found)
-    loader.exec_module(module)
-    return module
-
-
-check_includes = load_checker()
+check_includes = tool_script.load("check-includes")
 
 CLEAN = {
     "shell/winmain.cpp": '#include "shell/shell.h"\n#include <cstring>\n'
