@@ -3,6 +3,8 @@ allows passes, each it forbids is named, and the command fails on one.
 
     python3 tests/docs/test_check_includes.py
 """
+import contextlib
+import io
 import os
 import shutil
 import tempfile
@@ -49,6 +51,15 @@ class CheckIncludesTest(unittest.TestCase):
         for name, text in CLEAN.items():
             self.write(name, text)
 
+    @staticmethod
+    def read(path):
+        with open(path) as f:
+            return f.read()
+
+    def run_command(self):
+        with contextlib.redirect_stdout(io.StringIO()):
+            return check_includes.main(["check-includes", self.root])
+
     def write(self, name, text):
         path = os.path.join(self.root, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -57,16 +68,16 @@ class CheckIncludesTest(unittest.TestCase):
 
     def test_a_tree_that_keeps_the_rule_passes(self):
         self.assertEqual(check_includes.problems(self.root), [])
-        self.assertEqual(check_includes.main(["check-includes", self.root]), 0)
+        self.assertEqual(self.run_command(), 0)
 
     def test_each_broken_rule_is_named_and_fails_the_command(self):
         for name, include, expected in BREAKS:
             with self.subTest(include=include, file=name):
                 path = os.path.join(self.root, name)
-                kept = open(path).read() if os.path.exists(path) else None
+                kept = self.read(path) if os.path.exists(path) else None
                 self.write(name, include + "\n" + (kept or ""))
                 self.assertEqual(check_includes.problems(self.root), [expected])
-                self.assertEqual(check_includes.main(["check-includes", self.root]), 1)
+                self.assertEqual(self.run_command(), 1)
                 if kept is None:
                     os.remove(path)
                 else:
