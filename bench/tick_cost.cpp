@@ -27,6 +27,7 @@
 #include "history/history_ring.h"
 #include "history/sampler.h"
 #include "platform/core/backend.h"
+#include "platform/core/program_module.h"
 #include "platform/user.h"
 #include "resources/resource_ids.h"
 #include "settings/settings_store.h"
@@ -121,6 +122,8 @@ int main(int argc, char** argv) {
     const double pause = argc > 2 ? std::atof(argv[2]) : 10.0;
     g_loopBetween = argc > 3 && std::string(argv[3]) == "loop";
 
+    // As the process entry does, before anything else.
+    plat::setProgramModule(ProgramModule);
     std::string error;
     if (!plat::backend().open(&error)) {
         std::fprintf(stderr, "tick_cost: %s\n", error.c_str());

@@ -28,6 +28,19 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
 BOOL BeginProfileReads(const char* fileName);
 void EndProfileReads(const char* fileName);
 
+// Where a profile file may be kept. The user's configuration folder:
+// $XDG_CONFIG_HOME when absolute, else $HOME/.config, else the password
+// database's home/.config; as root, a folder root does not own is passed
+// over (under `sudo -E` it is the user's). The number of characters stored,
+// 0 when it does not fit.
+int GetUserConfigFolder(char* buffer, int size);
+// Whether fileName's folder may be written into and fileName, if it is
+// there, is a plain file a save can replace.
+BOOL IsProfileReplaceable(const char* fileName);
+// Makes the folders above fileName, each private to the user. 0, or the
+// errno of the first failure on the way, the cause of the later ones.
+int MakeProfileFolders(const char* fileName);
+
 // Free global memory in bytes: MemAvailable + SwapFree. 64 bits wide, since
 // today's figures do not fit the original 32.
 uint64_t GetFreeSpace(UINT flags);

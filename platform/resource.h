@@ -1,6 +1,6 @@
 // The program's compiled resources: menus, dialog templates, bitmaps and
-// the icon, as data the platform's loaders look up by name (case-blind).
-// The program defines ProgramResources in resources/.
+// the icon, as data the platform's loaders look up by name (case-blind),
+// and the module definition that names the program and carries them.
 #pragma once
 
 #include "platform/types.h"
@@ -39,6 +39,7 @@ struct DialogResource {
     const char* faceName;
     const DialogItemTemplate* items;
     int count;
+    int16_t okId;   // the push button that stands for OK (the window manager's close presses it); 0 for none
 };
 
 // One bit per pixel, rows padded to whole bytes, least significant bit
@@ -66,7 +67,17 @@ struct ResourceTable {
     int iconCount;
 };
 
-extern const ResourceTable ProgramResources;
+// What the original's module definition file said: the module's name, the
+// short name its sockets, windows and messages go by, and its resources.
+// The program defines ProgramModule, as it defines WinMain(); the process
+// entry hands it to the platform before anything else runs.
+struct ModuleDefinition {
+    const char* fileName;    // "NAME.EXE": GetModuleHandle() knows it with or without ".EXE"
+    const char* shortName;   // lower case: "name-<key>.socket", the X class, "name: ..."
+    const ResourceTable* resources;
+};
+
+extern const ModuleDefinition ProgramModule;
 
 // Lookups by name, case-blind; null when absent.
 const MenuResource* FindMenuResource(const char* name);

@@ -48,9 +48,9 @@ static const DialogItemTemplate CopyrightItems[] = {
 
 const DialogResource OptionDialogResources[OPTION_DIALOG_COUNT] = {
     {"CONTROL", "WEXA Controls", DIALOG_STYLE, 0, 0, 186, 102, 8, "MS Sans Serif",
-     ControlItems, COUNT(ControlItems)},
+     ControlItems, COUNT(ControlItems), IDC_CONTROLS_OK},
     {"COLOR", "WEXA Color Controls", DIALOG_STYLE, 0, 0, 119, 96, 8, "MS Sans Serif",
-     ColorItems, COUNT(ColorItems)},
+     ColorItems, COUNT(ColorItems), IDC_COLOR_OK},
     {"COPYRIGHT", "WEXA Copyright", DIALOG_STYLE, 0, 0, 165, 226, 8, "MS Sans Serif",
-     CopyrightItems, COUNT(CopyrightItems)},
+     CopyrightItems, COUNT(CopyrightItems), IDC_ABOUT_OK},
 };

@@ -1,4 +1,5 @@
-// Every resource the program carries, for the platform's loaders.
+// Every resource the program carries, for the platform's loaders, and the
+// module that carries them.
 #include "platform/resource.h"
 #include "resources/dialog_templates.h"
 #include "resources/options_menu.h"
@@ -9,3 +10,5 @@ const ResourceTable ProgramResources = {
     &CopyrightBitmapResource, 1,
     &EkgIconResource, 1,
 };
+
+const ModuleDefinition ProgramModule = {"WEXA.EXE", "wexa", &ProgramResources};

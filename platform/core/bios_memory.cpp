@@ -2,6 +2,7 @@
 // as the BIOS counted it.
 #include "platform/bios.h"
 #include "platform/core/internal.h"
+#include "platform/core/test_hooks.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "platform/ctl3d.h"
 #include "platform/core/internal.h"
+#include "platform/core/test_hooks.h"
 
 namespace plat {
 namespace {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <strings.h>
 
 #include "platform/core/dialog_state.h"
 #include "platform/core/events.h"
@@ -353,20 +352,12 @@ void coreComboSelected(HWND combo, int index) {
 }
 
 HWND dialogOkButton(HWND dialog) {
-    DialogState* d = dialogState(dialog);
-    if (!d) return 0;
-    for (HWND c : d->controls) {
-        const ControlState* s = controlState(c);
-        if (!s || (s->kind != ControlKind::PushButton && s->kind != ControlKind::DefPushButton))
-            continue;
-        char text[16] = {};
-        GetWindowText(c, text, sizeof text);
-        std::string label;
-        for (const char* t = text; *t; ++t)
-            if (*t != '&') label += *t;
-        if (strcasecmp(label.c_str(), "OK") == 0) return c;
-    }
-    return 0;
+    const DialogState* d = dialogState(dialog);
+    if (!d || !d->okId) return 0;
+    const HWND ok = GetDlgItem(dialog, d->okId);
+    const ControlState* s = controlState(ok);
+    if (!s || (s->kind != ControlKind::PushButton && s->kind != ControlKind::DefPushButton)) return 0;
+    return ok;
 }
 
 void coreButtonClicked(HWND button) {

@@ -204,6 +204,7 @@ HWND CreateDialog(HINSTANCE instance, const char* templateName, HWND parent, DLG
     DialogState& d = g_dialogs[dialog];
     d = DialogState();
     d.look3d = ctl3dLookFor(instance);
+    d.okId = res->okId;
     // The template's size is the client area's: add the frame.
     setDialogClientRect(dialog, origin.x + client.left, origin.y + client.top,
                         client.right - client.left, client.bottom - client.top);

@@ -35,6 +35,7 @@ struct DialogState {
     bool look3d = false;
     std::vector<HWND> controls;   // template order
     HWND focus = 0;   // the control that had the focus last, given back on return
+    int okId = 0;     // the template's OK button
 };
 
 // Null when hwnd is not a live dialog or control of ours.
@@ -54,8 +55,8 @@ extern const char* const kDialogClass;
 // A closed drop-down list is this much taller than a line of text.
 extern const int kComboFieldPadding;
 
-// The dialog's push button that reads "OK" (the mnemonic's "&" aside), 0
-// when it has none or is no dialog.
+// The dialog's OK button, as its template names it; 0 when it has none or
+// is no dialog.
 HWND dialogOkButton(HWND dialog);
 
 // Creates the control's window in the dialog, with its state.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/internal.h"
+#include "platform/core/test_hooks.h"
 #include "platform/user.h"
 
 namespace {

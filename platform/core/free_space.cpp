@@ -1,6 +1,7 @@
 // Free global memory: what can still be had without killing anything,
 // the available RAM plus the free swap.
 #include "platform/core/internal.h"
+#include "platform/core/test_hooks.h"
 #include "platform/kernel.h"
 
 namespace {

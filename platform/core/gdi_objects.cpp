@@ -1,6 +1,7 @@
 // Drawing objects: the handle space, stock objects, pens, brushes and
 // bitmaps, selecting and deleting, and the counts tests read.
 #include "platform/core/gdi_state.h"
+#include "platform/core/test_hooks.h"
 
 namespace plat {
 namespace gdi {

@@ -2,6 +2,7 @@
 // first copy and a Unix stream socket it answers on from its message check.
 #include "platform/core/instance_rendezvous.h"
 #include "platform/core/monotonic_clock.h"
+#include "platform/core/program_module.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -26,7 +27,9 @@ namespace plat {
 namespace rendezvous {
 namespace {
 
-constexpr const char* kVersion = "wexa 1";
+// The protocol's first words: the program's short name and the version.
+std::string protocol() { return plat::programName(" 1"); }
+
 // A request is one short line; longer is a peer to be dropped.
 constexpr size_t kMaxRequest = 64;
 // An answer holds a line per window; more than this is not ours.
@@ -109,11 +112,11 @@ bool parseWord(const char* text, unsigned long* value) {
 }
 
 std::string answerFor(const std::string& request) {
-    const std::string prefix = std::string(kVersion) + " ";
-    if (request.compare(0, prefix.size(), prefix) != 0) return std::string(kVersion) + " error\n";
+    const std::string prefix = protocol() + " ";
+    if (request.compare(0, prefix.size(), prefix) != 0) return protocol() + " error\n";
     const std::string rest = request.substr(prefix.size());
     if (rest == "list") {
-        std::string out = std::string(kVersion) + " instance " + std::to_string(server().served) + "\n";
+        std::string out = protocol() + " instance " + std::to_string(server().served) + "\n";
         for (HWND hwnd : user().zorder) {
             out += "window " + std::to_string(hwnd) + " " +
                    std::to_string(GetWindowWord(hwnd, GWW_HINSTANCE)) + "\n";
@@ -124,11 +127,11 @@ std::string answerFor(const std::string& request) {
     if (rest.compare(0, 6, "focus ") == 0 && parseWord(rest.c_str() + 6, &hwnd)) {
         // Only one of our own top-level windows, as the list named them.
         const Window* w = findWindow(static_cast<HWND>(hwnd));
-        if (!w || (w->style & WS_CHILD)) return std::string(kVersion) + " no\n";
+        if (!w || (w->style & WS_CHILD)) return protocol() + " no\n";
         SetFocus(static_cast<HWND>(hwnd));
-        return std::string(kVersion) + " ok\n";
+        return protocol() + " ok\n";
     }
-    return std::string(kVersion) + " error\n";
+    return protocol() + " error\n";
 }
 
 void acceptWaiting() {
@@ -262,7 +265,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 bool parseListing(const std::string& text, Listing* listing) {
     const std::vector<std::string> all = lines(text);
-    const std::string head = std::string(kVersion) + " instance ";
+    const std::string head = protocol() + " instance ";
     if (all.size() < 2 || all.back() != "end" || all[0].compare(0, head.size(), head) != 0)
         return false;
     unsigned long instance = 0;
@@ -344,7 +347,7 @@ bool meetingFolder(const char* xdgRuntimeDir, const std::string& cacheHome, std:
         *error = "no home folder";
         return false;
     }
-    const std::string own = cacheHome + "/wexa";
+    const std::string own = cacheHome + "/" + plat::programName();
     // The folders on the way, made as the cache's are: private to the user.
     for (size_t slash = own.find('/', 1);; slash = own.find('/', slash + 1)) {
         const std::string part = own.substr(0, slash);
@@ -401,8 +404,8 @@ bool peerIsUser(int fd, uid_t uid) {
 
 Place placeIn(const std::string& folder, const std::string& key) {
     Place p;
-    p.socketPath = folder + "/wexa-" + key + ".socket";
-    p.lockPath = folder + "/wexa-" + key + ".lock";
+    p.socketPath = folder + "/" + plat::programName("-") + key + ".socket";
+    p.lockPath = folder + "/" + plat::programName("-") + key + ".lock";
     return p;
 }
 
@@ -454,7 +457,7 @@ Claim claim(const Place& place, HINSTANCE served, std::string* error) {
 
 Answer askList(const Place& place, Listing* listing, int timeoutMs) {
     std::string answer;
-    const Answer a = exchange(place, std::string(kVersion) + " list", &answer, timeoutMs);
+    const Answer a = exchange(place, protocol() + " list", &answer, timeoutMs);
     if (a != Answer::Ok) return a;
     return parseListing(answer, listing) ? Answer::Ok : Answer::Refused;
 }
@@ -462,9 +465,9 @@ Answer askList(const Place& place, Listing* listing, int timeoutMs) {
 Answer askFocus(const Place& place, HWND hwnd, int timeoutMs) {
     std::string answer;
     const Answer a =
-        exchange(place, std::string(kVersion) + " focus " + std::to_string(hwnd), &answer, timeoutMs);
+        exchange(place, protocol() + " focus " + std::to_string(hwnd), &answer, timeoutMs);
     if (a != Answer::Ok) return a;
-    return answer == std::string(kVersion) + " ok\n" ? Answer::Ok : Answer::Refused;
+    return answer == protocol() + " ok\n" ? Answer::Ok : Answer::Refused;
 }
 
 void serve() {
@@ -519,7 +522,7 @@ bool joinRunningCopy(HINSTANCE own, HINSTANCE* previous) {
     if (!meetingFolder(std::getenv("XDG_RUNTIME_DIR"),
                        cacheHome(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")), &folder,
                        &shared, &error)) {
-        std::fprintf(stderr, "wexa: no single-copy check: %s\n", error.c_str());
+        plat::tellUser("no single-copy check: " + error);
         return false;
     }
     // A home may be shared by machines (over NFS), whose copies must not
@@ -538,7 +541,7 @@ bool joinRunningCopy(HINSTANCE own, HINSTANCE* previous) {
             return false;
         }
         if (c == Claim::Failed) {
-            std::fprintf(stderr, "wexa: no single-copy check: %s\n", error.c_str());
+            plat::tellUser("no single-copy check: " + error);
             return false;
         }
         const uint64_t now = monotonicMs();

@@ -3,11 +3,12 @@
 // folder or else in the user's cache folder; a later copy asks it for its
 // windows and hands it the focus.
 //
-// Requests and answers are lines of text, each request on one connection:
-//   "wexa 1 list"          -> "wexa 1 instance <word>", "window <hwnd> <word>"
+// Requests and answers are lines of text, each request on one connection,
+// each starting with the program's short name and the version ("name 1"):
+//   "name 1 list"          -> "name 1 instance <word>", "window <hwnd> <word>"
 //                             for each top-level window, highest first, "end"
-//   "wexa 1 focus <hwnd>"  -> "wexa 1 ok" or "wexa 1 no"
-// Anything else gets "wexa 1 error". Numbers are decimal.
+//   "name 1 focus <hwnd>"  -> "name 1 ok" or "name 1 no"
+// Anything else gets "name 1 error". Numbers are decimal.
 #pragma once
 
 #include <sys/types.h>
@@ -26,7 +27,7 @@ namespace rendezvous {
 std::string displayKey(const char* display);
 
 // Where the copies meet: xdgRuntimeDir when it is set, absolute, ours and
-// mode 0700; else <cacheHome>/wexa, made 0700 and checked to be ours (owner,
+// mode 0700; else <cacheHome>/<short name>, made 0700 and checked to be ours (owner,
 // mode, not a link) on a path that no other user may change. *shared says
 // that the folder may be seen from other machines (a home over NFS). False,
 // with the reason, when neither will do.

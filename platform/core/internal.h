@@ -1,12 +1,12 @@
-// What the core's own pieces share with each other (not with the program).
-// Each piece keeps its state in its own file and offers a reset for tests.
+// What the core's own pieces share with each other (not with the program):
+// the windows' surfaces, the palette, the /proc readers, the dialogs' look.
+// What tests reach into is in test_hooks.h.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "platform/core/backend.h"
-#include "platform/testing.h"
 
 namespace plat {
 
@@ -18,39 +18,13 @@ Surface* windowSurface(HWND hwnd);
 // Marks that drawing reached the window, so the backend presents it.
 void windowSurfaceDrawn(HWND hwnd);
 
-// ---- Resets, called by plat_test::Reset ---------------------------------
-void userReset();
-void gdiReset();
-void sysinfoReset();
-void profileReset();
-
-// ---- Drawing objects ----------------------------------------------------
-plat_test::GdiCounts gdiCounts();
-
 // ---- Palette: the static colours, as 0x00RRGGBB -------------------------
 uint32_t paletteColor(int index);
 const uint32_t* staticColors();
 // A COLORREF (plain RGB or palette index) as a 0x00RRGGBB pixel.
 uint32_t colorToPixel(COLORREF color);
 
-// ---- System figures (sysinfo_overrides.cpp) -------------------------------
-// Test overrides of the /proc readings; null while a figure is not set.
-struct FreeResources {
-    unsigned system, gdi, user;
-};
-struct MemManFigures {
-    uint32_t swapFilePages;
-    uint16_t pageSize;
-    bool ok;
-};
-const uint64_t* freeSpaceOverride();
-const unsigned* numTasksOverride();
-const FreeResources* freeResourcesOverride();
-const MemManFigures* memManOverride();
-const unsigned* biosMemoryOverride();
-const std::string& modulePathOverride();   // "" while not set
-// The installed places a test set; null while not set.
-const std::vector<std::string>* installFoldersOverride();
+// ---- System figures ------------------------------------------------------
 // A path under /proc, or under the fixture root a test set.
 std::string procPath(const char* relative);
 
@@ -82,6 +56,5 @@ bool parseDecimal(const char** p, uint64_t* value);
 // True when the instance registered and asked for automatic subclassing:
 // its dialogs then get the three-dimensional look.
 bool ctl3dLookFor(HINSTANCE instance);
-void ctl3dReset();
 
 }  // namespace plat

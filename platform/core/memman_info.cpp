@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/core/internal.h"
+#include "platform/core/test_hooks.h"
 #include "platform/toolhelp.h"
 
 namespace {

@@ -4,9 +4,13 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/internal.h"
+#include "platform/core/test_hooks.h"
+#include "platform/core/names.h"
+#include "platform/core/program_module.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -19,21 +23,12 @@ const HMODULE kProgramModule = 1;
 #error "the build must define WEXA_INSTALL_BINDIR and WEXA_PACKAGE_BINDIR"
 #endif
 
-bool sameLetters(const char* a, const char* b, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-// "WEXA" with or without ".EXE", in any case.
+// The module's name, with or without its extension, in any case.
 bool isProgramName(const char* name) {
-    const size_t length = std::strlen(name);
-    if (length == 4) return sameLetters(name, "WEXA", 4);
-    return length == 8 && sameLetters(name, "WEXA.EXE", 8);
+    const std::string_view full = plat::programModule().fileName;
+    if (full.empty()) return false;
+    const std::string_view base = full.substr(0, full.rfind('.'));
+    return plat::sameNameIgnoringCase(name, full) || plat::sameNameIgnoringCase(name, base);
 }
 
 bool executablePath(std::string* path) {

@@ -2,6 +2,7 @@
 #include <dirent.h>
 
 #include "platform/core/internal.h"
+#include "platform/core/test_hooks.h"
 #include "platform/kernel.h"
 
 namespace {

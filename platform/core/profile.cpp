@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/internal.h"
+#include "platform/core/test_hooks.h"
 #include "platform/core/names.h"
 #include "platform/kernel.h"
 

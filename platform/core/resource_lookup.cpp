@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "platform/core/names.h"
+#include "platform/core/program_module.h"
 #include "platform/resource.h"
 
 namespace {
@@ -20,20 +21,22 @@ const T* findIn(const T* table, int count, const char* name) {
     return nullptr;
 }
 
+const ResourceTable& resources() { return *plat::programModule().resources; }
+
 }  // namespace
 
 const MenuResource* FindMenuResource(const char* name) {
-    return findIn(ProgramResources.menus, ProgramResources.menuCount, name);
+    return findIn(resources().menus, resources().menuCount, name);
 }
 
 const DialogResource* FindDialogResource(const char* name) {
-    return findIn(ProgramResources.dialogs, ProgramResources.dialogCount, name);
+    return findIn(resources().dialogs, resources().dialogCount, name);
 }
 
 const BitmapResource* FindBitmapResource(const char* name) {
-    return findIn(ProgramResources.bitmaps, ProgramResources.bitmapCount, name);
+    return findIn(resources().bitmaps, resources().bitmapCount, name);
 }
 
 const IconResource* FindIconResource(const char* name) {
-    return findIn(ProgramResources.icons, ProgramResources.iconCount, name);
+    return findIn(resources().icons, resources().iconCount, name);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/internal.h"
+#include "platform/core/test_hooks.h"
 
 namespace plat {
 namespace {

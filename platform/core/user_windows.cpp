@@ -7,6 +7,7 @@
 
 #include "platform/core/names.h"
 #include "platform/core/remote_windows.h"
+#include "platform/core/test_hooks.h"
 #include "platform/core/user_state.h"
 #include "platform/gdi.h"
 

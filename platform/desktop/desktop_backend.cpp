@@ -1,30 +1,16 @@
-// The backend of the real program: the platform's state on an X display
-// through FLTK. The loop checks the display at most once a millisecond, so
-// a pass of it makes few system calls: the yield, and a reading of the
-// thread's processor-time clock. An empty check then spins until the
-// program has been given one more fixed quantum of time, so the pass count
-// is the quanta of processor time the program was given.
-#include <FL/fl_draw.H>
-#include <sched.h>
-#include <time.h>
+// The desktop backend's own state, what ends it when the display goes
+// away, and the choice of the backend for the run.
+#include "platform/desktop/desktop_backend.h"
 
-#include <cstdio>
 #include <cstdlib>
-
-#include "platform/core/events.h"
-#include "platform/core/internal.h"
-#include "platform/core/monotonic_clock.h"
-#include "platform/core/time_quantum.h"
-#include "platform/desktop/desktop_dialogs.h"
-#include "platform/desktop/desktop_scale.h"
-#include "platform/desktop/desktop_state.h"
-#include "platform/user.h"
 
 namespace plat {
 namespace desk {
 namespace {
 
 bool g_displayGone = false;
+
+}  // namespace
 
 // The display went away: the session ends (the program saves), and X is
 // never touched again. Xlib must not get control back from here.
@@ -38,293 +24,16 @@ int onDisplayLost(Display*) {
     std::_Exit(0);
 }
 
-class DesktopBackend : public Backend {
-public:
-    bool open(std::string* error) override {
-        const char* name = std::getenv("DISPLAY");
-        Display* display = XOpenDisplay(nullptr);
-        if (!display) {
-            if (error) {
-                *error = name && *name ? std::string("cannot open the X display \"") + name + "\""
-                                       : std::string("no X display (DISPLAY is not set)");
-            }
-            return false;
-        }
-        fl_open_display(display);
-        std::string ignored;
-        setScreenScale(chooseScale(xftDpiResource().c_str(), std::getenv("WEXA_SCALE"), &ignored));
-        if (!ignored.empty()) std::fprintf(stderr, "wexa: %s\n", ignored.c_str());
-        // FLTK's own sizes that follow its normal font (a menu's check
-        // boxes, a box's text) grow with it.
-        FL_NORMAL_SIZE = screenScale().toScreen(FL_NORMAL_SIZE);
-        XSetIOErrorHandler(onDisplayLost);
-        Fl::add_system_handler(onXEvent, nullptr);
-        watchCoreWakeDescriptors();
-        probeFrameExtents();
-        watchWorkAreas();
-        // Not being able to lower the priority or pin is no reason to stop:
-        // the gauge then shows the whole machine's share, less exactly.
-        std::string groupWarning;
-        const std::string problems = enterIdleScheduling(&groupWarning);
-        if (!problems.empty()) std::fprintf(stderr, "wexa: %s\n", problems.c_str());
-        if (!groupWarning.empty()) std::fprintf(stderr, "wexa: %s\n", groupWarning.c_str());
-        return true;
-    }
-
-    void close() override {
-        leaveIdleScheduling();
-        if (!displayGone() && fl_display) XFlush(fl_display);
-    }
-
-    uint64_t nowMs() override { return monotonicMs(); }
-
-    void poll() override {
-        const uint64_t now = coarseMonotonicMs();
-        if (now == lastCheck_ || displayGone()) return;
-        lastCheck_ = now;
-        Fl::check();
-    }
-
-    void catchUp() override {
-        if (displayGone() || !fl_display) return;
-        // The round trip brings in every event the server has for us.
-        XSync(fl_display, False);
-        Fl::check();
-    }
-
-    void wait(int timeoutMs) override {
-        if (displayGone()) return;
-        ServingLoop serving(ServeFrom::Wake);
-        // -1: no timer runs, so only input, a signal or a later copy can
-        // end the wait.
-        Fl::wait(timeoutMs < 0 ? 1e6 : timeoutMs / 1000.0);
-        lastCheck_ = coarseMonotonicMs();
-    }
-
-    // One hand-over a pass: a yield before every clock reading of the spin
-    // made 1.5 to 2 % fewer idle passes (bench/loop_rate.py).
-    void yield() override {
-        sched_yield();
-        spinToQuantumEnd(monotonicNs, threadNs, given_, quantumNs_);
-    }
-
-    void screenSize(int* width, int* height) override {
-        const bool known = fl_display && !displayGone();
-        const ScreenScale& scale = screenScale();
-        if (width) *width = known ? scale.sizeToProgram(DisplayWidth(fl_display, fl_screen)) : 1024;
-        if (height) *height = known ? scale.sizeToProgram(DisplayHeight(fl_display, fl_screen)) : 768;
-    }
-
-    std::vector<ScreenRect> workAreas() override {
-        if (displayGone() || !fl_display) return Backend::workAreas();
-        return screenScale().toProgramWithin(readWorkAreas());
-    }
-
-    FrameExtents frameExtents(HWND hwnd) override {
-        const Mirror* m = mirrorOf(hwnd);
-        return m ? m->frame : screenScale().toProgram(guessedFrame());
-    }
-
-    void windowCreated(HWND hwnd) override { createMirror(hwnd); }
-    void windowDestroyed(HWND hwnd) override { destroyMirror(hwnd); }
-    void windowShowStateChanged(HWND hwnd, ShowState state) override { applyShowState(hwnd, state); }
-    void windowRectChanged(HWND hwnd) override { applyRect(hwnd); }
-    void windowTextChanged(HWND hwnd) override { applyTitle(hwnd); }
-    void windowTopmostChanged(HWND hwnd, bool topmost) override { applyTopmost(hwnd, topmost); }
-    void windowSizeLimitsChanged(HWND hwnd, int minW, int minH, int maxW, int maxH) override {
-        applySizeLimits(hwnd, minW, minH, maxW, maxH);
-    }
-    void windowSurfaceChanged(HWND hwnd) override { presentSurface(hwnd); }
-
-    void controlChanged(HWND control) override {
-        // The dialog's text is drawn with the window; redraw the dialog.
-        for (HWND h = control; h; h = GetParent(h)) {
-            if (mirrorOf(h)) {
-                presentSurface(h);
-                return;
-            }
-        }
-    }
-
-    void setFocus(HWND hwnd) override { focusWindow(hwnd); }
-    void dropComboList(HWND combo) override { dropDialogList(combo); }
-    void beginMove(HWND hwnd) override { startMoveResize(hwnd, false); }
-    void beginSize(HWND hwnd) override { startMoveResize(hwnd, true); }
-
-    UINT trackPopupMenu(HMENU menu, HWND owner, int x, int y) override {
-        return popupMenu(menu, owner, x, y);
-    }
-
-    void messageBoxOpened(HWND box) override { openMessageBox(box); }
-    void messageBoxClosed(HWND box) override { closeMessageBox(box); }
-
-    void beep(UINT) override {
-        if (displayGone()) return;
-        XBell(fl_display, 0);
-        XFlush(fl_display);
-    }
-
-    void dialogFontMetrics(int* averageWidth, int* height) override {
-        if (displayGone() || !fl_display) return Backend::dialogFontMetrics(averageWidth, height);
-        fl_font(FL_HELVETICA, 11);
-        static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-        // Rounded, as the platform reckons its average width.
-        *averageWidth = static_cast<int>((fl_width(kLetters) / 26 + 1) / 2);
-        *height = fl_height();
-    }
-
-protected:
-    static uint64_t threadNs() { return clockNs(CLOCK_THREAD_CPUTIME_ID); }
-
-    uint64_t lastCheck_ = 0;
-    uint64_t quantumNs_ = kPassQuantumNs;
-    GivenTime given_;
-};
-
-// With WEXA_PASS_REPORT set, the loop's passes are counted and written to
-// standard error once a second, for the loop benchmarks, with the cost of
-// the work between two spins (the rest of the pass), so the quantum can be
-// chosen from it: apart for checks that read the display and for those
-// after a message was dispatched (with the presentation of what it drew).
-// With WEXA_PASS_REPORT=cpu the cost is the thread's processor time, which
-// leaves out time taken by others; else it is elapsed time. Beside them,
-// the quanta given that ended no pass, by what outlasted them (the work of
-// a kind of pass, the report's own writing, a stop in the check), the
-// check's stops (others had the processor) and the charged stops taken off
-// the time given, and the time given itself. WEXA_PASS_QUANTUM_NS tries
-// another quantum. Without WEXA_PASS_REPORT the plain backend runs.
-class CountingBackend : public DesktopBackend {
-public:
-    CountingBackend() {
-        const char* report = std::getenv("WEXA_PASS_REPORT");
-        cpuCosts_ = report && std::string(report) == "cpu";
-        if (const char* q = std::getenv("WEXA_PASS_QUANTUM_NS")) {
-            const unsigned long long ns = std::strtoull(q, nullptr, 10);
-            if (ns > 0) quantumNs_ = ns;
-        }
-    }
-
-    void yield() override {
-        ++passes_;
-        sched_yield();
-        uint64_t start = cpuCosts_ ? threadNs() : 0;
-        // Where the last check ended, and the boundaries its stops passed.
-        const uint64_t endBefore = given_.endNs, spannedBefore = given_.spanned;
-        givenNs_ = spinToQuantumEnd(
-            [&] {
-                const uint64_t now = monotonicNs();
-                if (!start) start = now;
-                return now;
-            },
-            threadNs, given_, quantumNs_);
-        const uint64_t end = cpuCosts_ ? threadNs() : monotonicNs();
-        if (lastEnd_) {
-            // Presenting and sending what a message drew is the message's work.
-            const int kind = g_messageRetrievals != retrievals_ + 1 || presented_ ? 2 : readDisplay_ ? 1 : 0;
-            Costs& c = kind == 2 ? dispatched_ : kind == 1 ? display_ : plain_;
-            // The pass that wrote the report is this hook's own cost, not the loop's.
-            if (!reported_) c.add(start - lastEnd_);
-            // The quanta this pass spanned beyond its own went to a stop in
-            // the last check that passed them, else to the work before it.
-            const uint64_t skipped = (given_.endNs - endBefore) / quantumNs_ - 1;
-            const uint64_t inStops = spannedBefore - spanned_;
-            lost_[4] += inStops;
-            lost_[reported_ ? 3 : kind] += skipped - inStops;
-        }
-        lastEnd_ = end;
-        spanned_ = spannedBefore;
-        retrievals_ = g_messageRetrievals;
-        readDisplay_ = false;
-        presented_ = false;
-        reported_ = false;
-    }
-
-    void windowSurfaceChanged(HWND hwnd) override {
-        presented_ = unsent_ = true;
-        DesktopBackend::windowSurfaceChanged(hwnd);
-    }
-
-    void controlChanged(HWND control) override {
-        presented_ = unsent_ = true;
-        DesktopBackend::controlChanged(control);
-    }
-
-    void windowTextChanged(HWND hwnd) override {
-        presented_ = unsent_ = true;
-        DesktopBackend::windowTextChanged(hwnd);
-    }
-
-    void poll() override {
-        const uint64_t now = coarseMonotonicMs();
-        if (now == lastCheck_) return;
-        if (now - lastReport_ >= 1000) {
-            lastReport_ = now;
-            std::fprintf(stderr, "wexa-passes %llu %llu %llu\n",
-                         static_cast<unsigned long long>(passes_),
-                         static_cast<unsigned long long>(nowMs()),
-                         static_cast<unsigned long long>(quantumNs_));
-            plain_.report("plain");
-            display_.report("display");
-            dispatched_.report("dispatched");
-            std::fprintf(stderr,
-                         "wexa-pass-lost plain %llu display %llu dispatched %llu report %llu spanned %llu "
-                         "stops %llu stop-ns %llu charged %llu charged-ns %llu given-ns %llu\n",
-                         static_cast<unsigned long long>(lost_[0]), static_cast<unsigned long long>(lost_[1]),
-                         static_cast<unsigned long long>(lost_[2]), static_cast<unsigned long long>(lost_[3]),
-                         static_cast<unsigned long long>(lost_[4]),
-                         static_cast<unsigned long long>(given_.stops),
-                         static_cast<unsigned long long>(given_.stopNs),
-                         static_cast<unsigned long long>(given_.charged),
-                         static_cast<unsigned long long>(given_.chargedNs),
-                         static_cast<unsigned long long>(givenNs_));
-            reported_ = true;
-        }
-        readDisplay_ = !displayGone();
-        // This check sends to the server what a message drew (the title, the
-        // picture's copies), or FLTK draws a window that one made dirty.
-        if (unsent_ || Fl::damage()) presented_ = true;
-        unsent_ = false;
-        DesktopBackend::poll();
-    }
-
-private:
-    // Counts of costs in steps of 250 ns, the last step open-ended.
-    struct Costs {
-        static constexpr int kSteps = 2000;
-        uint64_t counts[kSteps + 1] = {};
-        void add(uint64_t ns) { ++counts[ns / 250 < kSteps ? ns / 250 : kSteps]; }
-        void report(const char* kind) const {
-            std::fprintf(stderr, "wexa-pass-costs %s", kind);
-            for (int i = 0; i <= kSteps; ++i)
-                if (counts[i]) std::fprintf(stderr, " %d:%llu", i, static_cast<unsigned long long>(counts[i]));
-            std::fputc('\n', stderr);
-        }
-    };
-
-    bool cpuCosts_ = false;
-    uint64_t passes_ = 0;
-    uint64_t lastReport_ = 0;
-    uint64_t lastEnd_ = 0;
-    uint64_t retrievals_ = 0;
-    bool readDisplay_ = false;
-    bool presented_ = false, unsent_ = false;
-    bool reported_ = false;
-    uint64_t lost_[5] = {};   // plain, display, dispatched, this report, a stop in the check
-    uint64_t spanned_ = 0;
-    uint64_t givenNs_ = 0;
-    Costs plain_, display_, dispatched_;
-};
-
-}  // namespace
-
 bool displayGone() { return g_displayGone; }
 void markDisplayGone() { g_displayGone = true; }
 
 }  // namespace desk
 
+// With WEXA_PASS_REPORT set, the loop's passes are counted
+// (counting_backend.cpp).
 Backend& backend() {
     static Backend& chosen = std::getenv("WEXA_PASS_REPORT")
-                                 ? static_cast<Backend&>(*new desk::CountingBackend)
+                                 ? desk::countingBackend()
                                  : static_cast<Backend&>(*new desk::DesktopBackend);
     return chosen;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/core/events.h"
+#include "platform/core/program_module.h"
 #include "platform/desktop/desktop_scale.h"
 #include "platform/desktop/desktop_state.h"
 #include "platform/user.h"
@@ -115,7 +116,7 @@ void openMessageBox(HWND box) {
     window->end();
     Fl_Group::current(saved);
     window->label(window->caption.c_str());
-    window->xclass("wexa");
+    window->xclass(programModule().shortName);
     window->callback(onClose);
     window->set_non_modal();
 

@@ -16,6 +16,7 @@
 
 #include "platform/core/idle_group.h"
 #include "platform/core/internal.h"
+#include "platform/core/program_module.h"
 #include "platform/desktop/desktop_service_manager.h"
 #include "platform/desktop/desktop_state.h"
 
@@ -98,8 +99,8 @@ std::string enterIdleScheduling(std::string* groupWarning) {
     facts.cpu = watched;
     facts.sessionLeader = getsid(0) == getpid();
     facts.canStartSession = getpgrp() != getpid() && !hasControllingTerminal();
-    facts.programName = "wexa";
-    facts.groupName = "wexa-idle";
+    facts.programName = programName();
+    facts.groupName = programName("-idle");
     facts.startSession = [] { return setsid() < 0 ? errno : 0; };
     facts.startIdleScope = [](const std::string& unit) {
         std::string error;

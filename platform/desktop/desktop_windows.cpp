@@ -13,6 +13,7 @@
 #include "platform/core/dialog_view.h"
 #include "platform/core/events.h"
 #include "platform/core/monotonic_clock.h"
+#include "platform/core/program_module.h"
 #include "platform/desktop/desktop_dialogs.h"
 #include "platform/desktop/desktop_present.h"
 #include "platform/desktop/desktop_scale.h"
@@ -621,7 +622,7 @@ void createMirror(HWND hwnd) {
     Fl_Group::current(saved);
     m.fl->resizable(m.fl);
     m.fl->keepPosition();
-    m.fl->xclass("wexa");
+    m.fl->xclass(programModule().shortName);
     m.fl->label(m.title.c_str(), m.title.c_str());
     m.fl->callback(onCloseButton);
     writeSizeHints(m);

@@ -7,6 +7,7 @@
 #include "platform/core/backend.h"
 #include "platform/core/core_service.h"
 #include "platform/core/instance_rendezvous.h"
+#include "platform/core/program_module.h"
 #include "platform/user.h"
 
 namespace {
@@ -17,6 +18,7 @@ void onEndSignal(int) { plat::requestEndSession(); }
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::setProgramModule(ProgramModule);
     int showCommand = SW_SHOWNORMAL;
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
@@ -36,7 +38,7 @@ int main(int argc, char** argv) {
 
     std::string error;
     if (!plat::backend().open(&error)) {
-        std::fprintf(stderr, "wexa: %s\n", error.c_str());
+        plat::tellUser(error);
         return 1;
     }
 

@@ -1,6 +1,7 @@
 // The test controls of the headless backend that concern the windowing
 // core, the clock and the loop.
 #include "platform/core/events.h"
+#include "platform/core/test_hooks.h"
 #include "platform/core/user_state.h"
 #include "platform/headless/headless_state.h"
 

@@ -3,26 +3,14 @@ found and missing, and what it must leave alone.
 
     python3 tests/docs/test_check_docs.py
 """
-import importlib.machinery
-import importlib.util
 import os
 import shutil
 import tempfile
 import unittest
 
-TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import tool_script
 
-
-def load_checker():
-    path = os.path.join(TOP, "tools", "check-docs")
-    loader = importlib.machinery.SourceFileLoader("check_docs", path)
-    found = importlib.util.spec_from_loader("check_docs", loader)
-    module = importlib.util.module_from_spec(found)
-    loader.exec_module(module)
-    return module
-
-
-check_docs = load_checker()
+check_docs = tool_script.load("check-docs")
 
 TREE = {
     ".gitignore": "build*/\n",

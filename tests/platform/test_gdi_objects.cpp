@@ -3,6 +3,7 @@
 #include "platform/resource.h"
 #include "platform/user.h"
 #include "tests/platform/test_gdi_fixture.h"
+#include "tests/platform/test_module.h"
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include "platform/core/instance_rendezvous.h"
 #include "platform/testing.h"
 #include "platform/user.h"
+#include "tests/platform/test_module.h"
 
 namespace rv = plat::rendezvous;
 

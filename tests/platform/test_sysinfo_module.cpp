@@ -8,6 +8,7 @@
 
 #include "platform/kernel.h"
 #include "platform/testing.h"
+#include "tests/platform/test_module.h"
 
 namespace {
 
@@ -27,6 +28,18 @@ TEST_F(ModulePath, HandleOnlyForTheProgramsOwnName) {
         SCOPED_TRACE(name);
         EXPECT_EQ(GetModuleHandle(name), 0);
     }
+}
+
+// The name is the module definition's, not one the platform knows.
+TEST_F(ModulePath, TheHandedInDefinitionNamesTheModule) {
+    const ModuleDefinition other = {"GAUGE.EXE", "gauge", nullptr};
+    plat::setProgramModule(other);
+    EXPECT_NE(GetModuleHandle("gauge"), 0);
+    EXPECT_NE(GetModuleHandle("Gauge.Exe"), 0);
+    EXPECT_EQ(GetModuleHandle("WEXA.EXE"), 0);
+    EXPECT_EQ(GetModuleHandle("WEXA"), 0);
+    EXPECT_EQ(plat::programName("-idle"), "gauge-idle");
+    plat::setProgramModule(test_module::kModule);
 }
 
 TEST_F(ModulePath, FileNameIsCopiedWithTruncation) {

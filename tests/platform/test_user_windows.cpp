@@ -1,6 +1,7 @@
 // Windows: show states and their size messages, rectangles with the
 // frame, tracking limits, the topmost band, the Z-order walk, destruction.
 #include "platform/core/events.h"
+#include "tests/platform/test_module.h"
 #include "tests/platform/test_user_fixture.h"
 
 namespace {
