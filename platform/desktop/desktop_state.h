@@ -181,6 +181,17 @@ void applySizeLimits(HWND hwnd, int minW, int minH, int maxW, int maxH);
 void presentSurface(HWND hwnd);
 void focusWindow(HWND hwnd);
 void startMoveResize(HWND hwnd, bool size);
+// FLTK rewrites all its window manager hints with the size range: ours,
+// the size limits and the frame's operations, are written again with them.
+void writeSizeHints(Mirror& m);
+// The window's icon: its live picture while minimised, else the program's.
+void showIcon(Mirror& m, bool minimized);
+
+// ---- The window manager's reports (desktop_wm_reports.cpp) ----------------
+// We asked the window manager to show m minimised or not: until it
+// confirms, or a while has passed, its reports are our request echoing.
+void expectShowState(Mirror& m, bool minimized);
+void forgetExpectation(HWND hwnd);
 // Raw X events the window manager sends (frame extents, WM_STATE).
 int onXEvent(void* event, void* data);
 

@@ -1,6 +1,7 @@
 // The platform's top-level windows on the display: one FLTK window each,
 // framed by the window manager. The platform's window rectangle is the
 // frame's, so placement, sizes and limits are turned between the two here.
+// What the window manager reports of them is desktop_wm_reports.cpp's.
 #include <FL/Fl_Pixmap.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/fl_draw.H>
@@ -221,40 +222,9 @@ const Picture& programIcon() {
     return icon;
 }
 
-// How long our own show-state request may go unconfirmed before the window
-// manager's reports count again.
-constexpr uint64_t kExpectMs = 2000;
 // How long a placement we asked may take before the window manager's
 // reports count again.
 constexpr uint64_t kRequestMs = 1000;
-std::map<HWND, uint64_t> g_expectUntil;
-
-void wmStateReported(Mirror& m, long state);
-
-// A report read while our request was pending may have been overtaken (the
-// property is read when the event is handled, not when it was sent): once
-// the wait is over, the window manager's state as it is now counts.
-void settleExpectation(void* data) {
-    const HWND hwnd = static_cast<HWND>(reinterpret_cast<uintptr_t>(data));
-    Mirror* m = mirrorOf(hwnd);
-    if (!m || !m->expecting || displayGone()) return;
-    if (monotonicMs() < g_expectUntil[hwnd]) {
-        Fl::repeat_timeout(0.1, settleExpectation, data);
-        return;
-    }
-    m->expecting = false;
-    const Window xid = xidOf(*m);
-    if (xid) wmStateReported(*m, readWmState(xid));
-}
-
-void expect(Mirror& m, bool minimized) {
-    m.expecting = true;
-    m.expectMinimized = minimized;
-    g_expectUntil[m.hwnd] = monotonicMs() + kExpectMs;
-    void* data = reinterpret_cast<void*>(static_cast<uintptr_t>(m.hwnd));
-    Fl::remove_timeout(settleExpectation, data);
-    Fl::add_timeout(kExpectMs / 1000.0 + 0.05, settleExpectation, data);
-}
 
 // The top-level window whose mirror holds hwnd (a control's dialog).
 Mirror* mirrorAbove(HWND hwnd) {
@@ -302,6 +272,8 @@ void offerFrameOperations(const Mirror& m, Window xid) {
                       (style & WS_MAXIMIZEBOX) != 0, (style & WS_SYSMENU) != 0);
 }
 
+}  // namespace
+
 // FLTK rewrites all its window manager hints with the size range, the
 // Motif ones among them, so ours follow each time.
 void writeSizeHints(Mirror& m) {
@@ -312,6 +284,8 @@ void writeSizeHints(Mirror& m) {
     m.fl->size_range(minW, minH, maxW, maxH, step, step);
     if (const Window xid = xidOf(m)) offerFrameOperations(m, xid);
 }
+
+namespace {
 
 // Our own properties changed without hearing of it: the window listens
 // for the window manager's, and each change of ours (the caption and the
@@ -347,9 +321,13 @@ void setIcon(Mirror& m, bool minimized) {
     if (icon.width > 0) setNetWmIcon(xid, icon.width, icon.height, icon.pixels.data());
 }
 
+}  // namespace
+
 void showIcon(Mirror& m, bool minimized) {
     unheard(m, [&] { setIcon(m, minimized); });
 }
+
+namespace {
 
 // What a fresh X window needs: FLTK makes a new one on every show after a
 // hide.
@@ -374,93 +352,6 @@ void dressNewXWindow(Mirror& m) {
         XSelectInput(fl_display, xid, m.eventMask);
     }
     XFlush(fl_display);
-}
-
-void newFrame(Mirror& m, const FrameExtents& onScreen);
-
-void frameReported(Mirror& m, const FrameExtents& onScreen) {
-    // The frame of a maximised window (often none) is not the one it comes
-    // back with.
-    if (refuseMaximizedFrame(m, xidOf(m))) return;
-    const HWND hwnd = m.hwnd;
-    newFrame(m, onScreen);
-    // A window already where it was placed may hear nothing more of it.
-    if (Mirror* again = mirrorOf(hwnd)) frameTold(*again);
-}
-
-void newFrame(Mirror& m, const FrameExtents& onScreen) {
-    m.frameOnScreen = onScreen;
-    const FrameExtents f = screenScale().toProgram(onScreen);
-    const bool same = m.frameKnown && f.left == m.frame.left && f.right == m.frame.right &&
-                      f.top == m.frame.top && f.bottom == m.frame.bottom;
-    m.frameKnown = true;
-    if (same) return;
-    const FrameExtents before = m.frame;
-    m.frame = f;
-    writeSizeHints(m);
-    const HWND hwnd = m.hwnd;
-    // A move or resize by the user that waits behind this report stands: the
-    // window is where the server has it now. Without one, the program's own
-    // placement is put back (the window manager may have held it to the
-    // screen as it mapped it).
-    RECT clientNow;
-    const Window xid = xidOf(m);
-    const bool moved = m.shown == ShowState::Normal && !frameFromTree() &&
-                       placementQueued(xid, m.mapped) && readClientRect(xid, &clientNow);
-    if (moved) clientNow = screenScale().toProgram(clientNow);
-    coreFrameChanged(hwnd, before, moved ? &clientNow : nullptr);
-    // An icon is placed when it comes back.
-    ShowState state = ShowState::Hidden;
-    coreWindowInfo(hwnd, nullptr, nullptr, nullptr, &state, nullptr);
-    if (state == ShowState::Normal) applyRect(hwnd);
-}
-
-void wmStateReported(Mirror& m, long state) {
-    if (state != NormalState && state != IconicState) return;
-    const bool minimized = state == IconicState;
-    if (m.expecting) {
-        if (minimized == m.expectMinimized || monotonicMs() > g_expectUntil[m.hwnd]) {
-            m.expecting = false;
-        }
-        if (minimized == m.expectMinimized) return;
-        if (m.expecting) return;
-    }
-    ShowState core = ShowState::Hidden;
-    coreWindowInfo(m.hwnd, nullptr, nullptr, nullptr, &core, nullptr);
-    if (core == ShowState::Hidden) return;
-    if ((core == ShowState::Minimized) == minimized) return;
-    if (minimized && !(coreWindowStyle(m.hwnd) & WS_MINIMIZEBOX)) {
-        // No minimise box (a dialog, which some window managers let be
-        // minimised all the same): mapped again, which restores it.
-        if (const Window xid = xidOf(m)) XMapWindow(fl_display, xid);
-        XFlush(fl_display);
-        return;
-    }
-    m.shown = minimized ? ShowState::Minimized : ShowState::Normal;
-    const HWND hwnd = m.hwnd;
-    coreUserMinimized(hwnd, minimized);
-    if (Mirror* again = mirrorOf(hwnd)) {
-        showIcon(*again, minimized);
-        if (!minimized) applyRect(hwnd);
-    }
-}
-
-// The window manager has taken the window (mapped, or as an icon from the
-// start): what waited for it is done now.
-void managed(Mirror& m, Window xid) {
-    if (m.mapped) return;
-    m.mapped = true;
-    m.framedSinceMap = false;
-    if (!frameFromTree()) watchHoldAfterMap(m);
-    const HWND hwnd = m.hwnd;
-    FrameExtents f;
-    if (frameFromTree()) {
-        treeMapped(m);
-    } else if (readFrameExtents(xid, &f)) {
-        frameReported(m, f);
-    }
-    Mirror* again = mirrorOf(hwnd);
-    if (again && again->topmost) sendWmState(xid, true, "_NET_WM_STATE_ABOVE");
 }
 
 // FLTK's key names as the platform's virtual keys; 0 for keys it has none for.
@@ -584,8 +475,6 @@ void GaugeWindow::resize(int x, int y, int w, int h) {
 
 // ---- What the core asks for --------------------------------------------------
 
-void reportFrame(Mirror& m, const FrameExtents& f) { frameReported(m, f); }
-
 std::map<HWND, Mirror>& mirrors() { return g_mirrors; }
 
 Window xidOf(const Mirror& m) { return m.fl && m.fl->shown() ? fl_xid(m.fl) : 0; }
@@ -635,11 +524,10 @@ void destroyMirror(HWND hwnd) {
     if (!m) return;
     GaugeWindow* fl = m->fl;
     g_mirrors.erase(hwnd);
-    g_expectUntil.erase(hwnd);
+    forgetExpectation(hwnd);
     forgetMaximize(hwnd);
     forgetHold(hwnd);
     forgetTreeFrame(hwnd);
-    Fl::remove_timeout(settleExpectation, reinterpret_cast<void*>(static_cast<uintptr_t>(hwnd)));
     forgetDialogWidgets(hwnd);
     if (!fl || displayGone()) return;
     fl->hide();
@@ -666,7 +554,7 @@ void applyShowState(HWND hwnd, ShowState state) {
             fl->show();
             dressNewXWindow(*m);
         } else if (was == ShowState::Minimized) {
-            expect(*m, false);
+            expectShowState(*m, false);
             // The frame may have changed while it was an icon.
             applyRect(hwnd);
             fl->show();   // maps it again, which restores it
@@ -674,7 +562,7 @@ void applyShowState(HWND hwnd, ShowState state) {
         }
         break;
     case ShowState::Minimized:
-        expect(*m, true);
+        expectShowState(*m, true);
         if (!fl->shown()) {
             applyRect(hwnd);
             fl->iconize();   // maps it as an icon
@@ -794,56 +682,6 @@ void startMoveResize(HWND hwnd, bool size) {
     const long direction = size ? 9 : 10;
     sendRootMessage(xidOf(*m), "_NET_WM_MOVERESIZE", Fl::event_x_root(), Fl::event_y_root(),
                     direction, 0, 1);
-}
-
-int onXEvent(void* event, void*) {
-    if (displayGone()) return 0;
-    const XEvent* e = static_cast<const XEvent*>(event);
-    workAreasEvent(e);
-    switch (e->type) {
-    case MapNotify:
-        if (Mirror* m = mirrorOfXid(e->xmap.window)) managed(*m, e->xmap.window);
-        break;
-    case ConfigureNotify:
-        // A window manager's own report says where it showed the window
-        // then, in screen coordinates: on a busy machine it may have shown
-        // it where placed, and the user moved it since.
-        if (e->xconfigure.send_event && !frameFromTree()) {
-            Mirror* m = mirrorOfXid(e->xconfigure.window);
-            if (m && m->mapped && m->shown == ShowState::Normal) {
-                const XConfigureEvent& c = e->xconfigure;
-                wmPlacementTaken(*m, screenScale().toProgram(RECT{
-                    static_cast<int16_t>(c.x), static_cast<int16_t>(c.y),
-                    static_cast<int16_t>(c.x + c.width), static_cast<int16_t>(c.y + c.height)}));
-            }
-        }
-        [[fallthrough]];
-    case ReparentNotify:
-        if (!frameFromTree()) break;
-        if (Mirror* m = mirrorOfXid(e->type == ConfigureNotify ? e->xconfigure.window
-                                                                 : e->xreparent.window))
-            treeConfigured(*m);
-        break;
-    case PropertyNotify: {
-        Mirror* m = mirrorOfXid(e->xproperty.window);
-        if (!m) break;
-        if (e->xproperty.atom == atom("_NET_FRAME_EXTENTS") && !frameFromTree()) {
-            FrameExtents f;
-            if (readFrameExtents(e->xproperty.window, &f)) frameReported(*m, f);
-        } else if (e->xproperty.atom == atom("_NET_WM_STATE")) {
-            maximizeReported(*m, e->xproperty.window);
-        } else if (e->xproperty.atom == atom("WM_STATE")) {
-            const long state = readWmState(e->xproperty.window);
-            if (state == NormalState || state == IconicState) {
-                managed(*m, e->xproperty.window);
-                if ((m = mirrorOfXid(e->xproperty.window))) wmStateReported(*m, state);
-            }
-        }
-        break;
-    }
-    default: break;
-    }
-    return 0;   // FLTK goes on with the event
 }
 
 }  // namespace desk
