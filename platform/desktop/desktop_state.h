@@ -106,6 +106,11 @@ void forgetTreeFrame(HWND hwnd);
 
 // ---- X helpers (desktop_x11.cpp) -----------------------------------------
 Atom atom(const char* name);
+// The values of xid's property, from offset on and at most length of them
+// (both in 32-bit units, as Xlib counts), one long each; none when it is
+// missing or not of the type and format (8 or 32) asked.
+std::vector<long> readProperty(Window xid, Atom property, Atom type, int format, long offset,
+                               long length);
 // A _NET_WM_STATE change of one state through the root window (add true:
 // set it); the window manager does it without moving or focusing.
 void sendWmState(Window xid, bool add, const char* state);
