@@ -26,9 +26,11 @@ namespace desk {
 
 // ---- The FLTK window ---------------------------------------------------------
 
-class GaugeWindow : public Fl_Double_Window {
+// The FLTK window of each of the platform's top-level windows: the gauge's,
+// and each dialog's.
+class TopLevelWidget : public Fl_Double_Window {
 public:
-    GaugeWindow(HWND hwnd, int x, int y, int w, int h)
+    TopLevelWidget(HWND hwnd, int x, int y, int w, int h)
         : Fl_Double_Window(x, y, w, h), hwnd_(hwnd) {}
 
     HWND hwnd() const { return hwnd_; }
@@ -136,7 +138,7 @@ public:
     // tells nothing of its moves may have moved it.
     void pointerSeen() {
         if (!frameFromTree()) return;
-        if (Mirror* m = mirrorOf(hwnd_))
+        if (TopLevel* m = topLevelOf(hwnd_))
             treePointerSeen(*m, Fl::event_x_root() - Fl::event_x(), Fl::event_y_root() - Fl::event_y());
     }
 
@@ -189,7 +191,7 @@ private:
 
 namespace {
 
-std::map<HWND, Mirror> g_mirrors;
+std::map<HWND, TopLevel> g_topLevels;
 
 // The program's icon, EKG, as 32-bit pixels for _NET_WM_ICON.
 struct Picture {
@@ -226,10 +228,10 @@ const Picture& programIcon() {
 // reports count again.
 constexpr uint64_t kRequestMs = 1000;
 
-// The top-level window whose mirror holds hwnd (a control's dialog).
-Mirror* mirrorAbove(HWND hwnd) {
+// The top-level window that holds hwnd (a control's dialog).
+TopLevel* topLevelAbove(HWND hwnd) {
     for (int depth = 0; hwnd && depth < 64; ++depth) {
-        if (Mirror* m = mirrorOf(hwnd)) return m;
+        if (TopLevel* m = topLevelOf(hwnd)) return m;
         hwnd = GetParent(hwnd);
     }
     return nullptr;
@@ -239,17 +241,18 @@ void onCloseButton(Fl_Widget* widget, void*) {
     // FLTK also calls a window's callback for Escape; only the window
     // manager's close button closes.
     if (Fl::event() == FL_SHORTCUT || Fl::event() == FL_KEYBOARD) return;
-    coreCloseRequested(static_cast<GaugeWindow*>(widget)->hwnd());
+    coreCloseRequested(static_cast<TopLevelWidget*>(widget)->hwnd());
 }
 
 // On the screen, from the program's limits of the whole window.
-void clientLimits(const Mirror& m, int* minW, int* minH, int* maxW, int* maxH) {
+void clientLimits(const TopLevel& m, int* minW, int* minH, int* maxW, int* maxH) {
     const ScreenScale& scale = screenScale();
     // Without a sizing frame the window keeps its size, and a window
     // manager that reads the size hints offers neither sizing nor maximising.
-    RECT client{};
-    if (!(coreWindowStyle(m.hwnd) & WS_THICKFRAME) &&
-        coreWindowInfo(m.hwnd, nullptr, &client, nullptr, nullptr, nullptr)) {
+    const WindowInfo info =
+        coreWindowStyle(m.hwnd) & WS_THICKFRAME ? WindowInfo{} : coreWindowInfo(m.hwnd);
+    if (info.known) {
+        const RECT& client = info.clientRect;
         *minW = *maxW = scale.toScreen(std::max(1, client.right - client.left));
         *minH = *maxH = scale.toScreen(std::max(1, client.bottom - client.top));
         return;
@@ -266,7 +269,7 @@ void clientLimits(const Mirror& m, int* minW, int* minH, int* maxW, int* maxH) {
 // The window manager's buttons and operations: only those the window's
 // style has (the gauge has no maximise box; a dialog has no sizing frame
 // and, without a system menu, only its title bar and border).
-void offerFrameOperations(const Mirror& m, Window xid) {
+void offerFrameOperations(const TopLevel& m, Window xid) {
     const DWORD style = coreWindowStyle(m.hwnd);
     setFrameFunctions(xid, (style & WS_THICKFRAME) != 0, (style & WS_MINIMIZEBOX) != 0,
                       (style & WS_MAXIMIZEBOX) != 0, (style & WS_SYSMENU) != 0);
@@ -276,7 +279,7 @@ void offerFrameOperations(const Mirror& m, Window xid) {
 
 // FLTK rewrites all its window manager hints with the size range, the
 // Motif ones among them, so ours follow each time.
-void writeSizeHints(Mirror& m) {
+void writeSizeHints(TopLevel& m) {
     int minW, minH, maxW, maxH;
     clientLimits(m, &minW, &minH, &maxW, &maxH);
     // Sized in whole pixels of the program, so its picture fills the window.
@@ -294,7 +297,7 @@ namespace {
 // write, whose requests the server carries out together, so a change by
 // the window manager comes before or after them and is heard.
 template <typename Change>
-void unheard(Mirror& m, Change change) {
+void withPropertyEventsOff(TopLevel& m, Change change) {
     const Window xid = xidOf(m);
     const bool deaf = xid && xid == m.listening;
     if (deaf) XSelectInput(fl_display, xid, m.eventMask & ~PropertyChangeMask);
@@ -303,7 +306,7 @@ void unheard(Mirror& m, Change change) {
 }
 
 // The live picture while minimised, else the program's icon.
-void setIcon(Mirror& m, bool minimized) {
+void setIcon(TopLevel& m, bool minimized) {
     const Window xid = xidOf(m);
     if (!xid) return;
     if (minimized) {
@@ -323,15 +326,15 @@ void setIcon(Mirror& m, bool minimized) {
 
 }  // namespace
 
-void showIcon(Mirror& m, bool minimized) {
-    unheard(m, [&] { setIcon(m, minimized); });
+void showIcon(TopLevel& m, bool minimized) {
+    withPropertyEventsOff(m, [&] { setIcon(m, minimized); });
 }
 
 namespace {
 
 // What a fresh X window needs: FLTK makes a new one on every show after a
 // hide.
-void dressNewXWindow(Mirror& m) {
+void dressNewXWindow(TopLevel& m) {
     const Window xid = xidOf(m);
     if (!xid || displayGone()) return;
     // The map request is still in our buffer: what the window manager reads
@@ -339,7 +342,7 @@ void dressNewXWindow(Mirror& m) {
     // for the server (a busy machine could hold us up in between, and the
     // window would be framed with FLTK's hints).
     const HWND owner = coreWindowOwner(m.hwnd);
-    if (Mirror* o = owner ? mirrorOf(owner) : nullptr) {
+    if (TopLevel* o = owner ? topLevelOf(owner) : nullptr) {
         if (const Window ox = xidOf(*o)) XSetTransientForHint(fl_display, xid, ox);
     }
     offerFrameOperations(m, xid);
@@ -385,7 +388,7 @@ WORD virtualKey(int key) {
 
 // ---- Events from FLTK --------------------------------------------------------
 
-int GaugeWindow::handle(int event) {
+int TopLevelWidget::handle(int event) {
     switch (event) {
     case FL_PUSH:
     case FL_RELEASE: {
@@ -420,7 +423,7 @@ int GaugeWindow::handle(int event) {
         const UINT message = alt ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
         // Keys go where the platform has the focus, when it lies in here.
         HWND target = GetFocus();
-        if (!target || mirrorAbove(target) != mirrorOf(hwnd_)) target = hwnd_;
+        if (!target || topLevelAbove(target) != topLevelOf(hwnd_)) target = hwnd_;
         coreKey(target, message, vk, (Fl::event_state() & FL_SHIFT) != 0);
         return 1;
     }
@@ -429,19 +432,18 @@ int GaugeWindow::handle(int event) {
     }
 }
 
-void GaugeWindow::resize(int x, int y, int w, int h) {
+void TopLevelWidget::resize(int x, int y, int w, int h) {
     Fl_Double_Window::resize(x, y, w, h);
     // With the frame from the window tree the events' places are the
     // frame's business; the server is asked instead (onXEvent).
     if (placing || frameFromTree()) return;
-    Mirror* m = mirrorOf(hwnd_);
+    TopLevel* m = topLevelOf(hwnd_);
     // Before the window manager has taken the window, FLTK reports where the
     // window lies inside a frame that is not yet there.
     if (!m || !m->mapped || m->shown != ShowState::Normal) return;
-    RECT client{};
-    ShowState state = ShowState::Hidden;
-    if (!coreWindowInfo(hwnd_, nullptr, &client, nullptr, &state, nullptr)) return;
-    if (state != ShowState::Normal) return;
+    const WindowInfo info = coreWindowInfo(hwnd_);
+    if (!info.known || info.state != ShowState::Normal) return;
+    const RECT& client = info.clientRect;
     // Where the server has the window now: while a window manager frames
     // it, FLTK's reckoning of the place from its events can be a passing
     // or a wrong one (mutter 48 moves the frame about before showing it).
@@ -475,35 +477,36 @@ void GaugeWindow::resize(int x, int y, int w, int h) {
 
 // ---- What the core asks for --------------------------------------------------
 
-std::map<HWND, Mirror>& mirrors() { return g_mirrors; }
+std::map<HWND, TopLevel>& topLevels() { return g_topLevels; }
 
-Window xidOf(const Mirror& m) { return m.fl && m.fl->shown() ? fl_xid(m.fl) : 0; }
+Window xidOf(const TopLevel& m) { return m.fl && m.fl->shown() ? fl_xid(m.fl) : 0; }
 
-Mirror* mirrorOf(HWND hwnd) {
-    auto it = g_mirrors.find(hwnd);
-    return it == g_mirrors.end() ? nullptr : &it->second;
+TopLevel* topLevelOf(HWND hwnd) {
+    auto it = g_topLevels.find(hwnd);
+    return it == g_topLevels.end() ? nullptr : &it->second;
 }
 
-Mirror* mirrorOfXid(Window xid) {
+TopLevel* topLevelOfXid(Window xid) {
     if (!xid) return nullptr;
-    for (auto& entry : g_mirrors) {
+    for (auto& entry : g_topLevels) {
         if (xidOf(entry.second) == xid) return &entry.second;
     }
     return nullptr;
 }
 
-void createMirror(HWND hwnd) {
-    if (displayGone() || mirrorOf(hwnd)) return;
-    Mirror& m = g_mirrors[hwnd];
+void createTopLevel(HWND hwnd) {
+    if (displayGone() || topLevelOf(hwnd)) return;
+    TopLevel& m = g_topLevels[hwnd];
     m.hwnd = hwnd;
     const ScreenScale& scale = screenScale();
     m.frameOnScreen = guessedFrame();
     m.frame = scale.toProgram(m.frameOnScreen);
-    RECT client{};
-    coreWindowInfo(hwnd, nullptr, &client, &m.title, nullptr, nullptr);
+    const WindowInfo info = coreWindowInfo(hwnd);
+    const RECT& client = info.clientRect;
+    m.title = info.text;
     Fl_Group* saved = Fl_Group::current();
     Fl_Group::current(nullptr);
-    m.fl = new GaugeWindow(hwnd, scale.toScreen(client.left), scale.toScreen(client.top),
+    m.fl = new TopLevelWidget(hwnd, scale.toScreen(client.left), scale.toScreen(client.top),
                            scale.toScreen(std::max(1, client.right - client.left)),
                            scale.toScreen(std::max(1, client.bottom - client.top)));
     m.fl->end();
@@ -519,11 +522,11 @@ void createMirror(HWND hwnd) {
     atom("_NET_WM_ICON");
 }
 
-void destroyMirror(HWND hwnd) {
-    Mirror* m = mirrorOf(hwnd);
+void destroyTopLevel(HWND hwnd) {
+    TopLevel* m = topLevelOf(hwnd);
     if (!m) return;
-    GaugeWindow* fl = m->fl;
-    g_mirrors.erase(hwnd);
+    TopLevelWidget* fl = m->fl;
+    g_topLevels.erase(hwnd);
     forgetExpectation(hwnd);
     forgetMaximize(hwnd);
     forgetHold(hwnd);
@@ -535,11 +538,11 @@ void destroyMirror(HWND hwnd) {
 }
 
 void applyShowState(HWND hwnd, ShowState state) {
-    Mirror* m = mirrorOf(hwnd);
+    TopLevel* m = topLevelOf(hwnd);
     if (!m || displayGone()) return;
     const ShowState was = m->shown;
     m->shown = state;
-    GaugeWindow* fl = m->fl;
+    TopLevelWidget* fl = m->fl;
     switch (state) {
     case ShowState::Hidden:
         m->mapped = false;
@@ -577,14 +580,13 @@ void applyShowState(HWND hwnd, ShowState state) {
 }
 
 void applyRect(HWND hwnd) {
-    Mirror* m = mirrorOf(hwnd);
+    TopLevel* m = topLevelOf(hwnd);
     if (!m || displayGone()) return;
-    RECT client{};
-    ShowState state = ShowState::Hidden;
-    if (!coreWindowInfo(hwnd, nullptr, &client, nullptr, &state, nullptr)) return;
+    const WindowInfo info = coreWindowInfo(hwnd);
     // While minimised the core reports the icon's place; the window keeps
     // the place it will be restored to.
-    if (state == ShowState::Minimized) return;
+    if (!info.known || info.state == ShowState::Minimized) return;
+    const RECT& client = info.clientRect;
     const int w = std::max(1, client.right - client.left);
     const int h = std::max(1, client.bottom - client.top);
     // A window manager that places the frame where the window is asked to
@@ -593,7 +595,7 @@ void applyRect(HWND hwnd) {
     const bool asFrame = frameFromTree() && m->treePlacedAsked;
     const int frameLeft = asFrame ? m->frameOnScreen.left : 0;
     const int frameTop = asFrame ? m->frameOnScreen.top : 0;
-    GaugeWindow* fl = m->fl;
+    TopLevelWidget* fl = m->fl;
     // Already there as the program counts: a window that the window manager
     // put between two of the program's pixels is not nudged.
     const ScreenScale& scale = screenScale();
@@ -617,18 +619,16 @@ void applyRect(HWND hwnd) {
 }
 
 void applyTitle(HWND hwnd) {
-    Mirror* m = mirrorOf(hwnd);
+    TopLevel* m = topLevelOf(hwnd);
     if (!m || displayGone()) return;
-    std::string text;
-    coreWindowInfo(hwnd, nullptr, nullptr, &text, nullptr, nullptr);
-    // FLTK keeps the pointers, so the text lives in the mirror.
-    m->title = text;
-    unheard(*m, [&] { m->fl->label(m->title.c_str(), m->title.c_str()); });
+    // FLTK keeps the pointers, so the text lives in the TopLevel.
+    m->title = coreWindowInfo(hwnd).text;
+    withPropertyEventsOff(*m, [&] { m->fl->label(m->title.c_str(), m->title.c_str()); });
     // Sent at the next check of the queue, with the picture of the same tick.
 }
 
 void applyTopmost(HWND hwnd, bool topmost) {
-    Mirror* m = mirrorOf(hwnd);
+    TopLevel* m = topLevelOf(hwnd);
     if (!m || displayGone()) return;
     m->topmost = topmost;
     // An unmanaged window's state is sent once the window manager has it.
@@ -636,7 +636,7 @@ void applyTopmost(HWND hwnd, bool topmost) {
 }
 
 void applySizeLimits(HWND hwnd, int minW, int minH, int maxW, int maxH) {
-    Mirror* m = mirrorOf(hwnd);
+    TopLevel* m = topLevelOf(hwnd);
     if (!m || displayGone()) return;
     m->minW = minW;
     m->minH = minH;
@@ -646,11 +646,9 @@ void applySizeLimits(HWND hwnd, int minW, int minH, int maxW, int maxH) {
 }
 
 void presentSurface(HWND hwnd) {
-    Mirror* m = mirrorOf(hwnd);
+    TopLevel* m = topLevelOf(hwnd);
     if (!m || displayGone()) return;
-    ShowState state = ShowState::Hidden;
-    coreWindowInfo(hwnd, nullptr, nullptr, nullptr, &state, nullptr);
-    if (state == ShowState::Minimized) {
+    if (coreWindowInfo(hwnd).state == ShowState::Minimized) {
         showIcon(*m, true);
     } else {
         m->fl->present();
@@ -658,7 +656,7 @@ void presentSurface(HWND hwnd) {
 }
 
 void focusWindow(HWND hwnd) {
-    Mirror* m = mirrorAbove(hwnd);
+    TopLevel* m = topLevelAbove(hwnd);
     if (!m || !m->mapped || displayGone()) return;
     // An open popup holds the keyboard and the pointer: it gives way, as
     // it would to a click elsewhere.
@@ -667,15 +665,13 @@ void focusWindow(HWND hwnd) {
     if (focus && (focus == m->fl || focus->window() == m->fl)) return;
     // The window manager restores an icon it activates; a minimised window
     // takes the focus in the platform only and stays an icon.
-    ShowState state = ShowState::Hidden;
-    coreWindowInfo(m->hwnd, nullptr, nullptr, nullptr, &state, nullptr);
-    if (state == ShowState::Minimized) return;
+    if (coreWindowInfo(m->hwnd).state == ShowState::Minimized) return;
     // Source 1: a normal application asking.
     sendRootMessage(xidOf(*m), "_NET_ACTIVE_WINDOW", 1, static_cast<long>(fl_event_time), 0, 0, 0);
 }
 
 void startMoveResize(HWND hwnd, bool size) {
-    Mirror* m = mirrorOf(hwnd);
+    TopLevel* m = topLevelOf(hwnd);
     if (!m || !m->mapped || displayGone()) return;
     // The keyboard variants: the menu that asked is gone, and no button is
     // held for a pointer-driven move.

@@ -18,14 +18,14 @@ namespace {
 constexpr uint64_t kExpectMs = 2000;
 std::map<HWND, uint64_t> g_expectUntil;
 
-void wmStateReported(Mirror& m, long state);
+void wmStateReported(TopLevel& m, long state);
 
 // A report read while our request was pending may have been overtaken (the
 // property is read when the event is handled, not when it was sent): once
 // the wait is over, the window manager's state as it is now counts.
 void settleExpectation(void* data) {
     const HWND hwnd = static_cast<HWND>(reinterpret_cast<uintptr_t>(data));
-    Mirror* m = mirrorOf(hwnd);
+    TopLevel* m = topLevelOf(hwnd);
     if (!m || !m->expecting || displayGone()) return;
     if (monotonicMs() < g_expectUntil[hwnd]) {
         Fl::repeat_timeout(0.1, settleExpectation, data);
@@ -36,19 +36,19 @@ void settleExpectation(void* data) {
     if (xid) wmStateReported(*m, readWmState(xid));
 }
 
-void newFrame(Mirror& m, const FrameExtents& onScreen);
+void newFrame(TopLevel& m, const FrameExtents& onScreen);
 
-void frameReported(Mirror& m, const FrameExtents& onScreen) {
+void frameReported(TopLevel& m, const FrameExtents& onScreen) {
     // The frame of a maximised window (often none) is not the one it comes
     // back with.
     if (refuseMaximizedFrame(m, xidOf(m))) return;
     const HWND hwnd = m.hwnd;
     newFrame(m, onScreen);
     // A window already where it was placed may hear nothing more of it.
-    if (Mirror* again = mirrorOf(hwnd)) frameTold(*again);
+    if (TopLevel* again = topLevelOf(hwnd)) frameTold(*again);
 }
 
-void newFrame(Mirror& m, const FrameExtents& onScreen) {
+void newFrame(TopLevel& m, const FrameExtents& onScreen) {
     m.frameOnScreen = onScreen;
     const FrameExtents f = screenScale().toProgram(onScreen);
     const bool same = m.frameKnown && f.left == m.frame.left && f.right == m.frame.right &&
@@ -70,12 +70,10 @@ void newFrame(Mirror& m, const FrameExtents& onScreen) {
     if (moved) clientNow = screenScale().toProgram(clientNow);
     coreFrameChanged(hwnd, before, moved ? &clientNow : nullptr);
     // An icon is placed when it comes back.
-    ShowState state = ShowState::Hidden;
-    coreWindowInfo(hwnd, nullptr, nullptr, nullptr, &state, nullptr);
-    if (state == ShowState::Normal) applyRect(hwnd);
+    if (coreWindowInfo(hwnd).state == ShowState::Normal) applyRect(hwnd);
 }
 
-void wmStateReported(Mirror& m, long state) {
+void wmStateReported(TopLevel& m, long state) {
     if (state != NormalState && state != IconicState) return;
     const bool minimized = state == IconicState;
     if (m.expecting) {
@@ -85,8 +83,7 @@ void wmStateReported(Mirror& m, long state) {
         if (minimized == m.expectMinimized) return;
         if (m.expecting) return;
     }
-    ShowState core = ShowState::Hidden;
-    coreWindowInfo(m.hwnd, nullptr, nullptr, nullptr, &core, nullptr);
+    const ShowState core = coreWindowInfo(m.hwnd).state;
     if (core == ShowState::Hidden) return;
     if ((core == ShowState::Minimized) == minimized) return;
     if (minimized && !(coreWindowStyle(m.hwnd) & WS_MINIMIZEBOX)) {
@@ -99,7 +96,7 @@ void wmStateReported(Mirror& m, long state) {
     m.shown = minimized ? ShowState::Minimized : ShowState::Normal;
     const HWND hwnd = m.hwnd;
     coreUserMinimized(hwnd, minimized);
-    if (Mirror* again = mirrorOf(hwnd)) {
+    if (TopLevel* again = topLevelOf(hwnd)) {
         showIcon(*again, minimized);
         if (!minimized) applyRect(hwnd);
     }
@@ -107,7 +104,7 @@ void wmStateReported(Mirror& m, long state) {
 
 // The window manager has taken the window (mapped, or as an icon from the
 // start): what waited for it is done now.
-void managed(Mirror& m, Window xid) {
+void takenByWindowManager(TopLevel& m, Window xid) {
     if (m.mapped) return;
     m.mapped = true;
     m.framedSinceMap = false;
@@ -119,13 +116,13 @@ void managed(Mirror& m, Window xid) {
     } else if (readFrameExtents(xid, &f)) {
         frameReported(m, f);
     }
-    Mirror* again = mirrorOf(hwnd);
+    TopLevel* again = topLevelOf(hwnd);
     if (again && again->topmost) sendWmState(xid, true, "_NET_WM_STATE_ABOVE");
 }
 
 }  // namespace
 
-void expectShowState(Mirror& m, bool minimized) {
+void expectShowState(TopLevel& m, bool minimized) {
     m.expecting = true;
     m.expectMinimized = minimized;
     g_expectUntil[m.hwnd] = monotonicMs() + kExpectMs;
@@ -139,7 +136,7 @@ void forgetExpectation(HWND hwnd) {
     Fl::remove_timeout(settleExpectation, reinterpret_cast<void*>(static_cast<uintptr_t>(hwnd)));
 }
 
-void reportFrame(Mirror& m, const FrameExtents& f) { frameReported(m, f); }
+void reportFrame(TopLevel& m, const FrameExtents& f) { frameReported(m, f); }
 
 int onXEvent(void* event, void*) {
     if (displayGone()) return 0;
@@ -147,14 +144,14 @@ int onXEvent(void* event, void*) {
     workAreasEvent(e);
     switch (e->type) {
     case MapNotify:
-        if (Mirror* m = mirrorOfXid(e->xmap.window)) managed(*m, e->xmap.window);
+        if (TopLevel* m = topLevelOfXid(e->xmap.window)) takenByWindowManager(*m, e->xmap.window);
         break;
     case ConfigureNotify:
         // A window manager's own report says where it showed the window
         // then, in screen coordinates: on a busy machine it may have shown
         // it where placed, and the user moved it since.
         if (e->xconfigure.send_event && !frameFromTree()) {
-            Mirror* m = mirrorOfXid(e->xconfigure.window);
+            TopLevel* m = topLevelOfXid(e->xconfigure.window);
             if (m && m->mapped && m->shown == ShowState::Normal) {
                 const XConfigureEvent& c = e->xconfigure;
                 wmPlacementTaken(*m, screenScale().toProgram(RECT{
@@ -165,12 +162,12 @@ int onXEvent(void* event, void*) {
         [[fallthrough]];
     case ReparentNotify:
         if (!frameFromTree()) break;
-        if (Mirror* m = mirrorOfXid(e->type == ConfigureNotify ? e->xconfigure.window
+        if (TopLevel* m = topLevelOfXid(e->type == ConfigureNotify ? e->xconfigure.window
                                                                  : e->xreparent.window))
             treeConfigured(*m);
         break;
     case PropertyNotify: {
-        Mirror* m = mirrorOfXid(e->xproperty.window);
+        TopLevel* m = topLevelOfXid(e->xproperty.window);
         if (!m) break;
         if (e->xproperty.atom == atom("_NET_FRAME_EXTENTS") && !frameFromTree()) {
             FrameExtents f;
@@ -180,8 +177,8 @@ int onXEvent(void* event, void*) {
         } else if (e->xproperty.atom == atom("WM_STATE")) {
             const long state = readWmState(e->xproperty.window);
             if (state == NormalState || state == IconicState) {
-                managed(*m, e->xproperty.window);
-                if ((m = mirrorOfXid(e->xproperty.window))) wmStateReported(*m, state);
+                takenByWindowManager(*m, e->xproperty.window);
+                if ((m = topLevelOfXid(e->xproperty.window))) wmStateReported(*m, state);
             }
         }
         break;
