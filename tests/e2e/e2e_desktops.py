@@ -95,6 +95,16 @@ def other_cpus(cpu):
     return rest or [cpu]
 
 
+@contextlib.contextmanager
+def process_stopped(pid):
+    """The process stopped (SIGSTOP) for the block, and let go on after it."""
+    os.kill(pid, signal.SIGSTOP)
+    try:
+        yield
+    finally:
+        os.kill(pid, signal.SIGCONT)
+
+
 def taskset(cpus, command):
     return ["taskset", "-c", ",".join(str(c) for c in cpus)] + list(command)
 

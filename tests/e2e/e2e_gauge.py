@@ -13,7 +13,7 @@ import sys
 import tempfile
 import unittest
 
-from e2e_desktops import DEFAULT_TIMEOUT, taskset, wait_for, watched_cpu
+from e2e_desktops import DEFAULT_TIMEOUT, process_stopped, taskset, wait_for, watched_cpu
 from e2e_session import XSession
 
 SKY_BLUE = (166, 202, 240)
@@ -101,11 +101,8 @@ class Gauge:
     def paused(self):
         """wexa stopped for the block, as a busy processor may hold it up:
         what the window manager does meanwhile reaches it afterwards."""
-        os.kill(self.proc.pid, signal.SIGSTOP)
-        try:
+        with process_stopped(self.proc.pid):
             yield
-        finally:
-            os.kill(self.proc.pid, signal.SIGCONT)
 
     def windows(self):
         out = self.session.run(["xdotool", "search", "--pid", str(self.proc.pid)], check=False)

@@ -8,10 +8,9 @@ import ctypes
 import ctypes.util
 import os
 import re
-import signal
 import subprocess
 
-from e2e_desktops import DESKTOPS, _VITAL, allowed_cpus, describe_safely, wait_for
+from e2e_desktops import DESKTOPS, _VITAL, allowed_cpus, describe_safely, process_stopped, wait_for
 
 BLACK = (0, 0, 0)
 
@@ -125,11 +124,8 @@ class XSession:
         """The window manager stopped for the block, as a busy machine may
         leave it without the processor: requests to it wait until the block
         ends."""
-        os.kill(self.wm.pid, signal.SIGSTOP)
-        try:
+        with process_stopped(self.wm.pid):
             yield
-        finally:
-            os.kill(self.wm.pid, signal.SIGCONT)
 
     def kill_display(self):
         _VITAL.pop(id(self), None)   # ended on purpose
