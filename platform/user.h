@@ -164,7 +164,6 @@ struct PAINTSTRUCT {
 };
 
 BOOL RegisterClass(const WNDCLASS* wc);
-BOOL UnregisterClass(const char* className, HINSTANCE instance);
 HCURSOR LoadCursor(HINSTANCE instance, const char* name);
 
 // ---- Windows -------------------------------------------------------------
@@ -175,7 +174,6 @@ BOOL IsWindow(HWND hwnd);
 BOOL ShowWindow(HWND hwnd, int showCommand);
 BOOL IsIconic(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
-void UpdateWindow(HWND hwnd);
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void GetClientRect(HWND hwnd, RECT* rect);   // left and top are 0
 void GetWindowRect(HWND hwnd, RECT* rect);   // screen coordinates, frame included
@@ -190,9 +188,6 @@ HWND GetFocus();
 HWND GetActiveWindow();
 int GetWindowText(HWND hwnd, char* buffer, int maxCount);   // maxCount includes the terminator
 void SetWindowText(HWND hwnd, const char* text);
-int GetSystemMetrics(int index);
-#define SM_CXSCREEN 0
-#define SM_CYSCREEN 1
 
 // ---- Messages and queue --------------------------------------------------
 // LPARAM keeps its 32 bits, too narrow for a pointer here: a message that

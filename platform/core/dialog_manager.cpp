@@ -68,10 +68,11 @@ RECT mapDialogRect(int x, int y, int cx, int cy) {
 // Where the parent's client area starts on the screen (0, 0 without one).
 POINT clientOrigin(HWND parent) {
     POINT p{0, 0};
-    RECT window, client;
-    if (parent && coreWindowInfo(parent, &window, &client, nullptr, nullptr, nullptr)) {
-        p.x = client.left;
-        p.y = client.top;
+    if (!parent) return p;
+    const WindowInfo info = coreWindowInfo(parent);
+    if (info.known) {
+        p.x = info.clientRect.left;
+        p.y = info.clientRect.top;
     }
     return p;
 }
@@ -87,8 +88,9 @@ HWND firstTabStop(const DialogState& d) {
 // Places the window so that its client area is the given screen rectangle,
 // whatever frame the window manager adds.
 void setDialogClientRect(HWND dialog, int x, int y, int width, int height) {
-    RECT window, client;
-    if (!coreWindowInfo(dialog, &window, &client, nullptr, nullptr, nullptr)) return;
+    const WindowInfo info = coreWindowInfo(dialog);
+    if (!info.known) return;
+    const RECT &window = info.windowRect, &client = info.clientRect;
     int left = client.left - window.left, top = client.top - window.top;
     int right = window.right - client.right, bottom = window.bottom - client.bottom;
     MoveWindow(dialog, x - left, y - top, width + left + right, height + top + bottom, FALSE);

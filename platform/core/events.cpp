@@ -138,19 +138,17 @@ SurfaceChanges coreTakeSurfaceChanges(HWND hwnd) {
     return taken;
 }
 
-bool coreWindowInfo(HWND hwnd, RECT* windowRect, RECT* clientRect, std::string* text,
-                    ShowState* state, bool* topmost) {
+WindowInfo coreWindowInfo(HWND hwnd) {
+    WindowInfo info;
     const Window* w = findWindow(hwnd);
-    if (!w) return false;
-    if (windowRect) *windowRect = windowScreenRect(*w);
-    if (clientRect) *clientRect = clientScreenRect(*w);
-    if (text) *text = w->text;
-    if (state) {
-        *state = !w->visible ? ShowState::Hidden
+    if (!w) return info;
+    info.known = true;
+    info.windowRect = windowScreenRect(*w);
+    info.clientRect = clientScreenRect(*w);
+    info.text = w->text;
+    info.state = !w->visible ? ShowState::Hidden
                              : (w->minimized ? ShowState::Minimized : ShowState::Normal);
-    }
-    if (topmost) *topmost = w->topmost;
-    return true;
+    return info;
 }
 
 std::string coreWindowClass(HWND hwnd) {

@@ -55,9 +55,17 @@ struct SurfaceChanges {
     PictureChanges changes;
 };
 SurfaceChanges coreTakeSurfaceChanges(HWND hwnd);
-// Both rectangles in screen coordinates (the icon's while minimised).
-bool coreWindowInfo(HWND hwnd, RECT* windowRect, RECT* clientRect, std::string* text,
-                    ShowState* state, bool* topmost);
+// What a backend shows of a window. Both rectangles are in screen
+// coordinates (the icon's while minimised); for an unknown window known is
+// false and the rest as here.
+struct WindowInfo {
+    bool known = false;
+    RECT windowRect{};
+    RECT clientRect{};
+    std::string text;
+    ShowState state = ShowState::Hidden;
+};
+WindowInfo coreWindowInfo(HWND hwnd);
 // A message box's text and MB_ type; its caption is the window text.
 // False when box is not an open message box.
 bool coreMessageBoxInfo(HWND box, std::string* text, UINT* type);

@@ -179,6 +179,5 @@ void openSystemMenu(HWND hwnd, int screenX, int screenY);
 void answerMessageBox(HWND box, int result);
 
 void pointersReset();
-void timersReset();
 
 }  // namespace plat

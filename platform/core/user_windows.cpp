@@ -448,18 +448,6 @@ BOOL RegisterClass(const WNDCLASS* wc) {
     return TRUE;
 }
 
-BOOL UnregisterClass(const char* className, HINSTANCE instance) {
-    if (!className || !isNamePointer(className)) return FALSE;
-    auto& classes = user().classes;
-    for (auto it = classes.begin(); it != classes.end(); ++it) {
-        if (it->instance == instance && sameName(it->name, className)) {
-            classes.erase(it);
-            return TRUE;
-        }
-    }
-    return FALSE;
-}
-
 HCURSOR LoadCursor(HINSTANCE, const char*) { return kArrowCursor; }
 
 // ---- Creation and destruction ---------------------------------------------
@@ -721,11 +709,6 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     return TRUE;
 }
 
-void UpdateWindow(HWND hwnd) {
-    const Window* w = findWindow(hwnd);
-    if (w && isInvalid(*w) && reallyVisible(*w)) SendMessage(hwnd, WM_PAINT, 0, 0);
-}
-
 // ---- Walking, focus and words ---------------------------------------------
 
 HWND GetDesktopWindow() { return kDesktopWindow; }
@@ -787,13 +770,3 @@ HWND SetFocus(HWND hwnd) {
 HWND GetFocus() { return user().focus; }
 
 HWND GetActiveWindow() { return user().active; }
-
-int GetSystemMetrics(int index) {
-    int sw = 0, sh = 0;
-    backend().screenSize(&sw, &sh);
-    switch (index) {
-    case SM_CXSCREEN: return sw;
-    case SM_CYSCREEN: return sh;
-    default: return 0;
-    }
-}

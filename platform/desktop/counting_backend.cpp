@@ -44,16 +44,22 @@ public:
         const uint64_t end = cpuCosts_ ? threadNs() : monotonicNs();
         if (lastEnd_) {
             // Presenting and sending what a message drew is the message's work.
-            const int kind = g_messageRetrievals != retrievals_ + 1 || presented_ ? 2 : readDisplay_ ? 1 : 0;
-            Costs& c = kind == 2 ? dispatched_ : kind == 1 ? display_ : plain_;
+            const PassKind kind = g_messageRetrievals != retrievals_ + 1 || presented_ ? PassKind::Dispatched
+                                  : readDisplay_                                        ? PassKind::Display
+                                                                                        : PassKind::Plain;
+            Costs& c = kind == PassKind::Dispatched ? dispatched_ : kind == PassKind::Display ? display_ : plain_;
             // The pass that wrote the report is this hook's own cost, not the loop's.
             if (!reported_) c.add(start - lastEnd_);
             // The quanta this pass spanned beyond its own went to a stop in
             // the last check that passed them, else to the work before it.
             const uint64_t skipped = (given_.endNs - endBefore) / quantumNs_ - 1;
             const uint64_t inStops = spannedBefore - spanned_;
-            lost_[4] += inStops;
-            lost_[reported_ ? 3 : kind] += skipped - inStops;
+            lost_.inStops += inStops;
+            uint64_t& lostTo = reported_                        ? lost_.report
+                               : kind == PassKind::Dispatched ? lost_.dispatched
+                               : kind == PassKind::Display    ? lost_.display
+                                                              : lost_.plain;
+            lostTo += skipped - inStops;
         }
         lastEnd_ = end;
         spanned_ = spannedBefore;
@@ -93,9 +99,11 @@ public:
             std::fprintf(stderr,
                          "wexa-pass-lost plain %llu display %llu dispatched %llu report %llu spanned %llu "
                          "stops %llu stop-ns %llu charged %llu charged-ns %llu given-ns %llu\n",
-                         static_cast<unsigned long long>(lost_[0]), static_cast<unsigned long long>(lost_[1]),
-                         static_cast<unsigned long long>(lost_[2]), static_cast<unsigned long long>(lost_[3]),
-                         static_cast<unsigned long long>(lost_[4]),
+                         static_cast<unsigned long long>(lost_.plain),
+                         static_cast<unsigned long long>(lost_.display),
+                         static_cast<unsigned long long>(lost_.dispatched),
+                         static_cast<unsigned long long>(lost_.report),
+                         static_cast<unsigned long long>(lost_.inStops),
                          static_cast<unsigned long long>(given_.stops),
                          static_cast<unsigned long long>(given_.stopNs),
                          static_cast<unsigned long long>(given_.charged),
@@ -112,6 +120,16 @@ public:
     }
 
 private:
+    // What a pass did besides its check: nothing, a look at the display, or
+    // a message's work with the presentation of what it drew.
+    enum class PassKind { Plain, Display, Dispatched };
+    // The quanta given that ended no pass, by what outlasted them.
+    struct LostQuanta {
+        uint64_t plain = 0, display = 0, dispatched = 0;   // a kind of pass's work
+        uint64_t report = 0;    // the report's own writing
+        uint64_t inStops = 0;   // a stop in the check
+    };
+
     // Counts of costs in steps of 250 ns, the last step open-ended.
     struct Costs {
         static constexpr int kSteps = 2000;
@@ -133,7 +151,7 @@ private:
     bool readDisplay_ = false;
     bool presented_ = false, unsent_ = false;
     bool reported_ = false;
-    uint64_t lost_[5] = {};   // plain, display, dispatched, this report, a stop in the check
+    LostQuanta lost_;
     uint64_t spanned_ = 0;
     uint64_t givenNs_ = 0;
     Costs plain_, display_, dispatched_;

@@ -114,12 +114,12 @@ public:
     }
 
     FrameExtents frameExtents(HWND hwnd) override {
-        const Mirror* m = mirrorOf(hwnd);
+        const TopLevel* m = topLevelOf(hwnd);
         return m ? m->frame : screenScale().toProgram(guessedFrame());
     }
 
-    void windowCreated(HWND hwnd) override { createMirror(hwnd); }
-    void windowDestroyed(HWND hwnd) override { destroyMirror(hwnd); }
+    void windowCreated(HWND hwnd) override { createTopLevel(hwnd); }
+    void windowDestroyed(HWND hwnd) override { destroyTopLevel(hwnd); }
     void windowShowStateChanged(HWND hwnd, ShowState state) override { applyShowState(hwnd, state); }
     void windowRectChanged(HWND hwnd) override { applyRect(hwnd); }
     void windowTextChanged(HWND hwnd) override { applyTitle(hwnd); }
@@ -132,7 +132,7 @@ public:
     void controlChanged(HWND control) override {
         // The dialog's text is drawn with the window; redraw the dialog.
         for (HWND h = control; h; h = GetParent(h)) {
-            if (mirrorOf(h)) {
+            if (topLevelOf(h)) {
                 presentSurface(h);
                 return;
             }

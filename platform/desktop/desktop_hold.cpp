@@ -21,18 +21,15 @@ void* dataOf(HWND hwnd) { return reinterpret_cast<void*>(static_cast<uintptr_t>(
 
 ScreenRect asScreenRect(const RECT& r) { return ScreenRect{r.left, r.top, r.right, r.bottom}; }
 
-bool placedClient(const Mirror& m, ScreenRect* out) {
-    RECT client{};
-    ShowState state = ShowState::Hidden;
-    if (!coreWindowInfo(m.hwnd, nullptr, &client, nullptr, &state, nullptr) ||
-        state != ShowState::Normal)
-        return false;
-    *out = asScreenRect(client);
+bool placedClient(const TopLevel& m, ScreenRect* out) {
+    const WindowInfo info = coreWindowInfo(m.hwnd);
+    if (!info.known || info.state != ShowState::Normal) return false;
+    *out = asScreenRect(info.clientRect);
     return true;
 }
 
 void waitRanOut(void* data) {
-    Mirror* m = mirrorOf(static_cast<HWND>(reinterpret_cast<uintptr_t>(data)));
+    TopLevel* m = topLevelOf(static_cast<HWND>(reinterpret_cast<uintptr_t>(data)));
     if (!m || displayGone() || !m->mapped || m->shown != ShowState::Normal) return;
     const Window xid = xidOf(*m);
     RECT seen{};
@@ -53,14 +50,14 @@ void waitRanOut(void* data) {
 
 }  // namespace
 
-void watchHoldAfterMap(Mirror& m) {
+void watchHoldAfterMap(TopLevel& m) {
     m.hold = PlacementHold::Framing;
     void* data = dataOf(m.hwnd);
     Fl::remove_timeout(waitRanOut, data);
     Fl::add_timeout(kWaitSeconds, waitRanOut, data);
 }
 
-bool wmPlacementTaken(Mirror& m, const RECT& seen) {
+bool wmPlacementTaken(TopLevel& m, const RECT& seen) {
     ScreenRect placed;
     if (!placedClient(m, &placed)) return false;
     const HoldVerdict v = windowSeen(m.hold, m.framedSinceMap, placed, asScreenRect(seen));
@@ -68,7 +65,7 @@ bool wmPlacementTaken(Mirror& m, const RECT& seen) {
     return v.take;
 }
 
-void frameTold(Mirror& m) {
+void frameTold(TopLevel& m) {
     m.framedSinceMap = true;
     if (m.hold != PlacementHold::Framing && m.hold != PlacementHold::Asking) return;
     RECT seen{};

@@ -26,12 +26,12 @@ constexpr double kWithdrawPollSeconds = 0.05;
 constexpr int kWithdrawWaits = 40;
 
 void* dataOf(HWND hwnd) { return reinterpret_cast<void*>(static_cast<uintptr_t>(hwnd)); }
-Mirror* mirrorFrom(void* data) { return mirrorOf(static_cast<HWND>(reinterpret_cast<uintptr_t>(data))); }
+TopLevel* topLevelFrom(void* data) { return topLevelOf(static_cast<HWND>(reinterpret_cast<uintptr_t>(data))); }
 
 void giveBackOrPutBack(void* data);
 void takeIfItStays(void* data);
 
-void arm(Mirror& m, bool certain) {
+void arm(TopLevel& m, bool certain) {
     void* data = dataOf(m.hwnd);
     Fl::remove_timeout(giveBackOrPutBack, data);
     Fl::remove_timeout(takeIfItStays, data);
@@ -40,7 +40,7 @@ void arm(Mirror& m, bool certain) {
 
 // The window back from the maximising: its frame as the window manager
 // has it now, around the placement the platform held all along.
-void backToPlacement(Mirror& m) {
+void backToPlacement(TopLevel& m) {
     m.refusingMaximize = false;
     FrameExtents f;
     const Window xid = xidOf(m);
@@ -57,7 +57,7 @@ void backToPlacement(Mirror& m) {
 // Mapped again once the window manager has let it go, with no state that
 // it would take up again (but above, if the window is).
 void remapWhenWithdrawn(void* data) {
-    Mirror* m = mirrorFrom(data);
+    TopLevel* m = topLevelFrom(data);
     if (!m || displayGone()) return;
     const Window xid = xidOf(*m);
     if (!xid) return;
@@ -79,7 +79,7 @@ void remapWhenWithdrawn(void* data) {
 }
 
 void giveBackOrPutBack(void* data) {
-    Mirror* m = mirrorFrom(data);
+    TopLevel* m = topLevelFrom(data);
     if (!m || displayGone()) return;
     const Window xid = xidOf(*m);
     if (!xid) return;
@@ -114,7 +114,7 @@ void giveBackOrPutBack(void* data) {
 // a work area's whole height or width: it was asked back; if the window
 // stays so, the size was the user's own and is taken.
 void takeIfItStays(void* data) {
-    Mirror* m = mirrorFrom(data);
+    TopLevel* m = topLevelFrom(data);
     if (!m || displayGone()) return;
     const Window xid = xidOf(*m);
     RECT client;
@@ -138,9 +138,9 @@ bool fillsAWorkArea(const RECT& whole) {
     return false;
 }
 
-bool noMaximizeBox(const Mirror& m) { return !(coreWindowStyle(m.hwnd) & WS_MAXIMIZEBOX); }
+bool noMaximizeBox(const TopLevel& m) { return !(coreWindowStyle(m.hwnd) & WS_MAXIMIZEBOX); }
 
-void maximizeSeen(Mirror& m, Window xid, bool certain) {
+void maximizeSeen(TopLevel& m, Window xid, bool certain) {
     m.refusingMaximize = true;
     // Asking back a window that is not maximised changes nothing.
     askBackFromMaximized(xid);
@@ -159,11 +159,11 @@ void askBackFromMaximized(Window xid) {
                     static_cast<long>(atom("_NET_WM_STATE_MAXIMIZED_VERT")), 1, 0);
 }
 
-void maximizeReported(Mirror& m, Window xid) {
+void maximizeReported(TopLevel& m, Window xid) {
     if (noMaximizeBox(m) && wmMaximized(xid)) maximizeSeen(m, xid, true);
 }
 
-bool refuseMaximizedPlacement(Mirror& m, Window xid, const RECT& whole, bool sized) {
+bool refuseMaximizedPlacement(TopLevel& m, Window xid, const RECT& whole, bool sized) {
     if (!noMaximizeBox(m)) return false;
     if (m.refusingMaximize) return true;
     if (!sized) return false;
@@ -178,7 +178,7 @@ bool refuseMaximizedPlacement(Mirror& m, Window xid, const RECT& whole, bool siz
     return false;
 }
 
-bool refuseMaximizedFrame(Mirror& m, Window xid) {
+bool refuseMaximizedFrame(TopLevel& m, Window xid) {
     if (!noMaximizeBox(m)) return false;
     if (wmMaximized(xid)) maximizeSeen(m, xid, true);
     return m.refusingMaximize;

@@ -85,12 +85,13 @@ UINT popupMenu(HMENU menu, HWND owner, int x, int y) {
     // with the window.
     int dx = 0, dy = 0;
     const ScreenScale& scale = screenScale();
-    RECT real{}, placed{};
-    if (const Mirror* m = owner ? mirrorOf(owner) : nullptr) {
-        if (readClientRect(xidOf(*m), &real) &&
-            coreWindowInfo(owner, nullptr, &placed, nullptr, nullptr, nullptr)) {
-            dx = real.left - scale.toScreen(placed.left);
-            dy = real.top - scale.toScreen(placed.top);
+    RECT real{};
+    const TopLevel* m = owner ? topLevelOf(owner) : nullptr;
+    if (m && readClientRect(xidOf(*m), &real)) {
+        const WindowInfo placed = coreWindowInfo(owner);
+        if (placed.known) {
+            dx = real.left - scale.toScreen(placed.clientRect.left);
+            dy = real.top - scale.toScreen(placed.clientRect.top);
         }
     }
     // At the pointer itself when the program's point is where it lies.

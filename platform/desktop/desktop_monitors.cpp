@@ -33,38 +33,20 @@ std::vector<ScreenRect> monitors() {
 }
 
 long rootCardinal(const char* name, long fallback) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    long value = fallback;
-    if (XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen), atom(name), 0, 1, False,
-                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-        data && format == 32 && count == 1)
-        value = reinterpret_cast<const long*>(data)[0];
-    if (data) XFree(data);
-    return value;
+    const std::vector<long> v =
+        readProperty(RootWindow(fl_display, fl_screen), atom(name), XA_CARDINAL, 32, 0, 1);
+    return v.size() == 1 ? v[0] : fallback;
 }
 
 // The window manager's work area on the current desktop; false without one.
 bool workArea(ScreenRect* out) {
     const long desktop = rootCardinal("_NET_CURRENT_DESKTOP", 0);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool ok = false;
-    if (XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen), atom("_NET_WORKAREA"),
-                           desktop * 4, 4, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
-        data && format == 32 && count == 4) {
-        const long* v = reinterpret_cast<const long*>(data);
-        *out = ScreenRect{static_cast<int>(v[0]), static_cast<int>(v[1]),
-                          static_cast<int>(v[0] + v[2]), static_cast<int>(v[1] + v[3])};
-        ok = out->width() > 0 && out->height() > 0;
-    }
-    if (data) XFree(data);
-    return ok;
+    const std::vector<long> v = readProperty(RootWindow(fl_display, fl_screen), atom("_NET_WORKAREA"),
+                                             XA_CARDINAL, 32, desktop * 4, 4);
+    if (v.size() != 4) return false;
+    *out = ScreenRect{static_cast<int>(v[0]), static_cast<int>(v[1]),
+                      static_cast<int>(v[0] + v[2]), static_cast<int>(v[1] + v[3])};
+    return out->width() > 0 && out->height() > 0;
 }
 
 int g_randrEventBase = -1;

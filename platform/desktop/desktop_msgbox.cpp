@@ -79,10 +79,10 @@ void openMessageBox(HWND box) {
     if (displayGone() || g_boxes.count(box)) return;
     // A tick inside a popup may open the box; the popup would keep its input.
     closeOpenPopups();
-    std::string text, caption;
+    std::string text;
     UINT type = 0;
     coreMessageBoxInfo(box, &text, &type);
-    coreWindowInfo(box, nullptr, nullptr, &caption, nullptr, nullptr);
+    const std::string caption = coreWindowInfo(box).text;
     const UINT icon = type & 0x00F0;
     const bool hasIcon = icon == MB_ICONHAND || icon == MB_ICONEXCLAMATION;
 
@@ -124,7 +124,7 @@ void openMessageBox(HWND box) {
     const int sw = DisplayWidth(fl_display, fl_screen), sh = DisplayHeight(fl_display, fl_screen);
     window->position(std::max(0, (sw - window->w()) / 2), std::max(0, (sh - window->h()) / 2));
     const HWND owner = coreWindowOwner(box);
-    Mirror* m = owner ? mirrorOf(owner) : nullptr;
+    TopLevel* m = owner ? topLevelOf(owner) : nullptr;
     g_boxes[box] = window;
     window->show();
     setFrameFunctions(fl_xid(window), false, false, false);

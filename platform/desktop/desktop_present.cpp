@@ -212,8 +212,8 @@ int ServerPicture::update(HWND hwnd, const Surface& s, PixelRect* areas) {
     return c.areaCount;
 }
 
-bool ServerPicture::held(PixelRect* r) const {
-    // Held to the picture: a window larger than it keeps the rest.
+bool ServerPicture::clipToPicture(PixelRect* r) const {
+    // A window larger than the picture keeps the rest.
     const int x = std::max(0, r->x), y = std::max(0, r->y);
     const int right = std::min(width_, r->x + r->width), bottom = std::min(height_, r->y + r->height);
     if (!ring_ || x >= right || y >= bottom) return false;
@@ -222,7 +222,7 @@ bool ServerPicture::held(PixelRect* r) const {
 }
 
 void ServerPicture::copyTo(Drawable target, PixelRect r) {
-    if (!target || !held(&r)) return;
+    if (!target || !clipToPicture(&r)) return;
     const ScreenScale& sc = scale_;
     ringRuns(r.x, r.width, [&](int ringX, int at, int width) {
         XCopyArea(fl_display, ring_, target, windowGc_, sc.toScreen(ringX), sc.toScreen(r.y),
@@ -247,7 +247,7 @@ void ServerPicture::show(Drawable target, const Surface& s, const PixelRect* are
     }
     for (int i = 0; i < count; ++i) {
         PixelRect r = areas[i];
-        if (!held(&r)) continue;
+        if (!clipToPicture(&r)) continue;
         XImage* image = gather(s, nullptr, r.x, r.width, r.y, r.height);
         if (!image) continue;
         const PixelRect on = scale_.toScreen(r);

@@ -74,7 +74,7 @@ private:
                           uint32_t* out);
     static void release(XImage* image);
     // Clips r to the picture; false when nothing of it is left.
-    bool held(PixelRect* r) const;
+    bool clipToPicture(PixelRect* r) const;
     void putAll(const Surface& s);
 
     Pixmap ring_ = 0;

@@ -18,7 +18,8 @@ bool wholeText(const char* text, const char* end) {
     return *end == '\0';
 }
 
-int held(long v) { return v < 1 ? 1 : v > kMostScale ? kMostScale : static_cast<int>(v); }
+// Into the scales offered, 1 to kMostScale.
+int clampToScales(long v) { return v < 1 ? 1 : v > kMostScale ? kMostScale : static_cast<int>(v); }
 
 // WEXA_SCALE's value, 0 unless it is digits alone making 1 to kMostScale.
 int overrideScale(const char* text) {
@@ -61,7 +62,7 @@ int chooseScale(const char* xftDpi, const char* override, std::string* ignored) 
         const double v = std::strtod(xftDpi, &end);
         if (wholeText(xftDpi, end) && std::isfinite(v) && v > 0) dpi = v;
     }
-    return held(static_cast<long>(std::floor(std::min(dpi / 96, 1000.0) + 0.5)));
+    return clampToScales(static_cast<long>(std::floor(std::min(dpi / 96, 1000.0) + 0.5)));
 }
 
 ScreenScale g_runScale;

@@ -1,4 +1,4 @@
-// What the desktop backend's files share: the mirrors of the platform's
+// What the desktop backend's files share: what it keeps of the platform's
 // top-level windows and the X helpers they use. FLTK and Xlib stop here.
 #pragma once
 
@@ -17,12 +17,13 @@
 namespace plat {
 namespace desk {
 
-class GaugeWindow;
+class TopLevelWidget;
 
-// One platform top-level window on the display.
-struct Mirror {
+// What the desktop keeps of one of the platform's top-level windows (the
+// gauge, a dialog), with its FLTK window.
+struct TopLevel {
     HWND hwnd = 0;
-    GaugeWindow* fl = nullptr;
+    TopLevelWidget* fl = nullptr;
     FrameExtents frame;        // what the core reckons with, in its pixels
     FrameExtents frameOnScreen;   // the same as the window manager has it
     bool frameKnown = false;   // the window manager reported it
@@ -73,11 +74,11 @@ inline RECT wholeAround(const RECT& client, const FrameExtents& f) {
     return whole;
 }
 
-std::map<HWND, Mirror>& mirrors();
-Mirror* mirrorOf(HWND hwnd);
-Mirror* mirrorOfXid(Window xid);
-// The mirror's X window; 0 while FLTK has made none.
-Window xidOf(const Mirror& m);
+std::map<HWND, TopLevel>& topLevels();
+TopLevel* topLevelOf(HWND hwnd);
+TopLevel* topLevelOfXid(Window xid);
+// The window's X window; 0 while FLTK has made none.
+Window xidOf(const TopLevel& m);
 
 // Set once the X connection is lost: from then on nothing touches X.
 bool displayGone();
@@ -89,7 +90,7 @@ void setGuessedFrame(const FrameExtents& f);
 void probeFrameExtents();
 // The window manager took m's frame to be f: the platform's placement is
 // kept around the new frame, and the window put back to it.
-void reportFrame(Mirror& m, const FrameExtents& f);
+void reportFrame(TopLevel& m, const FrameExtents& f);
 
 // ---- Frames from the window tree (desktop_tree_frame.cpp) -----------------
 // On when the window manager reports no frame extents at all.
@@ -97,15 +98,20 @@ bool frameFromTree();
 void useFrameFromTree(bool on);
 // m was mapped, or its window configured: the frame and the place are read
 // from the window tree and the server.
-void treeMapped(Mirror& m);
-void treeConfigured(Mirror& m);
+void treeMapped(TopLevel& m);
+void treeConfigured(TopLevel& m);
 // A pointer event put m's client area at (x, y) on the screen.
-void treePointerSeen(Mirror& m, int x, int y);
+void treePointerSeen(TopLevel& m, int x, int y);
 void watchFirstPlacement(void* data);
 void forgetTreeFrame(HWND hwnd);
 
 // ---- X helpers (desktop_x11.cpp) -----------------------------------------
 Atom atom(const char* name);
+// The values of xid's property, from offset on and at most length of them
+// (both in 32-bit units, as Xlib counts), one long each; none when it is
+// missing or not of the type and format (8 or 32) asked.
+std::vector<long> readProperty(Window xid, Atom property, Atom type, int format, long offset,
+                               long length);
 // A _NET_WM_STATE change of one state through the root window (add true:
 // set it); the window manager does it without moving or focusing.
 void sendWmState(Window xid, bool add, const char* state);
@@ -143,13 +149,13 @@ void workAreasEvent(const XEvent* e);
 // ---- Where the window manager lets a window stand (desktop_hold.cpp) -------
 // m was mapped: until the window manager shows it where placed, what it
 // does with it is its framing, and after a while it is asked once more.
-void watchHoldAfterMap(Mirror& m);
+void watchHoldAfterMap(TopLevel& m);
 // The window manager showed m's client area at seen (the program's
 // pixels): whether that is the user's placement, to be taken.
-bool wmPlacementTaken(Mirror& m, const RECT& seen);
+bool wmPlacementTaken(TopLevel& m, const RECT& seen);
 // The window manager told m's frame: it is framed, and may stand where
 // placed already.
-void frameTold(Mirror& m);
+void frameTold(TopLevel& m);
 void forgetHold(HWND hwnd);
 
 // ---- The window manager's actions (desktop_maximize.cpp) ------------------
@@ -159,20 +165,20 @@ bool wmMaximized(Window xid);
 void askBackFromMaximized(Window xid);
 // The window manager maximised m's window, which has no maximise box: it is
 // asked back, and put back to the platform's placement if that is not enough.
-void maximizeReported(Mirror& m, Window xid);
+void maximizeReported(TopLevel& m, Window xid);
 // The window manager placed m's window, which has no maximise box, at whole
 // (frame included; sized: to a new size): true when that is, or may be, a
 // maximise, or comes while one is undone; nothing of it is then taken.
-bool refuseMaximizedPlacement(Mirror& m, Window xid, const RECT& whole, bool sized);
+bool refuseMaximizedPlacement(TopLevel& m, Window xid, const RECT& whole, bool sized);
 // The same for a new frame the window manager reports.
-bool refuseMaximizedFrame(Mirror& m, Window xid);
+bool refuseMaximizedFrame(TopLevel& m, Window xid);
 void forgetMaximize(HWND hwnd);
 // _NET_WM_WINDOW_TYPE: a dialog, or a normal window.
 void setWindowType(Window xid, bool dialog);
 
 // ---- Windows (desktop_windows.cpp) ---------------------------------------
-void createMirror(HWND hwnd);
-void destroyMirror(HWND hwnd);
+void createTopLevel(HWND hwnd);
+void destroyTopLevel(HWND hwnd);
 void applyShowState(HWND hwnd, ShowState state);
 void applyRect(HWND hwnd);
 void applyTitle(HWND hwnd);
@@ -181,6 +187,17 @@ void applySizeLimits(HWND hwnd, int minW, int minH, int maxW, int maxH);
 void presentSurface(HWND hwnd);
 void focusWindow(HWND hwnd);
 void startMoveResize(HWND hwnd, bool size);
+// FLTK rewrites all its window manager hints with the size range: ours,
+// the size limits and the frame's operations, are written again with them.
+void writeSizeHints(TopLevel& m);
+// The window's icon: its live picture while minimised, else the program's.
+void showIcon(TopLevel& m, bool minimized);
+
+// ---- The window manager's reports (desktop_wm_reports.cpp) ----------------
+// We asked the window manager to show m minimised or not: until it
+// confirms, or a while has passed, its reports are our request echoing.
+void expectShowState(TopLevel& m, bool minimized);
+void forgetExpectation(HWND hwnd);
 // Raw X events the window manager sends (frame extents, WM_STATE).
 int onXEvent(void* event, void* data);
 

@@ -70,7 +70,7 @@ FrameExtents lessMargin(const FrameExtents& f, int margin) {
     return shown;
 }
 
-void settle(Mirror& m, const Tree& tree) {
+void settle(TopLevel& m, const Tree& tree) {
     m.treeSettled = true;
     Fl::remove_timeout(watchFirstPlacement, dataOf(m.hwnd));
     const int dx = tree.client.left - m.askedX, dy = tree.client.top - m.askedY;
@@ -95,7 +95,7 @@ void settle(Mirror& m, const Tree& tree) {
 // tells the client nothing: until the place changes, or for a while, the
 // tree is looked at again.
 void watchFirstPlacement(void* data) {
-    Mirror* m = mirrorOf(static_cast<HWND>(reinterpret_cast<uintptr_t>(data)));
+    TopLevel* m = topLevelOf(static_cast<HWND>(reinterpret_cast<uintptr_t>(data)));
     if (!m || m->treeSettled || displayGone()) return;
     Tree tree;
     if (!readTree(xidOf(*m), &tree)) return;
@@ -111,7 +111,7 @@ bool frameFromTree() { return g_treeMode; }
 
 void useFrameFromTree(bool on) { g_treeMode = on; }
 
-void treeMapped(Mirror& m) {
+void treeMapped(TopLevel& m) {
     m.treeSettled = false;
     Tree tree;
     if (!readTree(xidOf(m), &tree)) return;
@@ -123,16 +123,14 @@ void treeMapped(Mirror& m) {
     Fl::add_timeout(kWatchSeconds, watchFirstPlacement, data);
 }
 
-void treeConfigured(Mirror& m) {
+void treeConfigured(TopLevel& m) {
     if (!m.mapped || m.shown != ShowState::Normal) return;
     if (!m.treeSettled) return;   // watched until the first placement
     Tree tree;
     if (!readTree(xidOf(m), &tree)) return;
-    RECT client{};
-    ShowState state = ShowState::Hidden;
-    if (!coreWindowInfo(m.hwnd, nullptr, &client, nullptr, &state, nullptr) ||
-        state != ShowState::Normal)
-        return;
+    const WindowInfo info = coreWindowInfo(m.hwnd);
+    if (!info.known || info.state != ShowState::Normal) return;
+    const RECT& client = info.clientRect;
     const RECT now = screenScale().toProgram(tree.client);
     if (now.left == client.left && now.top == client.top && now.right == client.right &&
         now.bottom == client.bottom)
@@ -144,9 +142,10 @@ void treeConfigured(Mirror& m) {
     coreUserPlacedWindow(m.hwnd, whole);
 }
 
-void treePointerSeen(Mirror& m, int x, int y) {
-    RECT client{};
-    if (!coreWindowInfo(m.hwnd, nullptr, &client, nullptr, nullptr, nullptr)) return;
+void treePointerSeen(TopLevel& m, int x, int y) {
+    const WindowInfo info = coreWindowInfo(m.hwnd);
+    if (!info.known) return;
+    const RECT& client = info.clientRect;
     const ScreenScale& scale = screenScale();
     if (client.left != scale.toProgram(x) || client.top != scale.toProgram(y)) treeConfigured(m);
 }

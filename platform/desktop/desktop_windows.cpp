@@ -1,6 +1,7 @@
 // The platform's top-level windows on the display: one FLTK window each,
 // framed by the window manager. The platform's window rectangle is the
 // frame's, so placement, sizes and limits are turned between the two here.
+// What the window manager reports of them is desktop_wm_reports.cpp's.
 #include <FL/Fl_Pixmap.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/fl_draw.H>
@@ -26,9 +27,11 @@ namespace desk {
 
 // ---- The FLTK window ---------------------------------------------------------
 
-class GaugeWindow : public Fl_Double_Window {
+// The FLTK window of each of the platform's top-level windows: the gauge's,
+// and each dialog's.
+class TopLevelWidget : public Fl_Double_Window {
 public:
-    GaugeWindow(HWND hwnd, int x, int y, int w, int h)
+    TopLevelWidget(HWND hwnd, int x, int y, int w, int h)
         : Fl_Double_Window(x, y, w, h), hwnd_(hwnd) {}
 
     HWND hwnd() const { return hwnd_; }
@@ -136,7 +139,7 @@ public:
     // tells nothing of its moves may have moved it.
     void pointerSeen() {
         if (!frameFromTree()) return;
-        if (Mirror* m = mirrorOf(hwnd_))
+        if (TopLevel* m = topLevelOf(hwnd_))
             treePointerSeen(*m, Fl::event_x_root() - Fl::event_x(), Fl::event_y_root() - Fl::event_y());
     }
 
@@ -189,7 +192,7 @@ private:
 
 namespace {
 
-std::map<HWND, Mirror> g_mirrors;
+std::map<HWND, TopLevel> g_topLevels;
 
 // The program's icon, EKG, as 32-bit pixels for _NET_WM_ICON.
 struct Picture {
@@ -222,45 +225,14 @@ const Picture& programIcon() {
     return icon;
 }
 
-// How long our own show-state request may go unconfirmed before the window
-// manager's reports count again.
-constexpr uint64_t kExpectMs = 2000;
 // How long a placement we asked may take before the window manager's
 // reports count again.
 constexpr uint64_t kRequestMs = 1000;
-std::map<HWND, uint64_t> g_expectUntil;
 
-void wmStateReported(Mirror& m, long state);
-
-// A report read while our request was pending may have been overtaken (the
-// property is read when the event is handled, not when it was sent): once
-// the wait is over, the window manager's state as it is now counts.
-void settleExpectation(void* data) {
-    const HWND hwnd = static_cast<HWND>(reinterpret_cast<uintptr_t>(data));
-    Mirror* m = mirrorOf(hwnd);
-    if (!m || !m->expecting || displayGone()) return;
-    if (monotonicMs() < g_expectUntil[hwnd]) {
-        Fl::repeat_timeout(0.1, settleExpectation, data);
-        return;
-    }
-    m->expecting = false;
-    const Window xid = xidOf(*m);
-    if (xid) wmStateReported(*m, readWmState(xid));
-}
-
-void expect(Mirror& m, bool minimized) {
-    m.expecting = true;
-    m.expectMinimized = minimized;
-    g_expectUntil[m.hwnd] = monotonicMs() + kExpectMs;
-    void* data = reinterpret_cast<void*>(static_cast<uintptr_t>(m.hwnd));
-    Fl::remove_timeout(settleExpectation, data);
-    Fl::add_timeout(kExpectMs / 1000.0 + 0.05, settleExpectation, data);
-}
-
-// The top-level window whose mirror holds hwnd (a control's dialog).
-Mirror* mirrorAbove(HWND hwnd) {
+// The top-level window that holds hwnd (a control's dialog).
+TopLevel* topLevelAbove(HWND hwnd) {
     for (int depth = 0; hwnd && depth < 64; ++depth) {
-        if (Mirror* m = mirrorOf(hwnd)) return m;
+        if (TopLevel* m = topLevelOf(hwnd)) return m;
         hwnd = GetParent(hwnd);
     }
     return nullptr;
@@ -270,17 +242,18 @@ void onCloseButton(Fl_Widget* widget, void*) {
     // FLTK also calls a window's callback for Escape; only the window
     // manager's close button closes.
     if (Fl::event() == FL_SHORTCUT || Fl::event() == FL_KEYBOARD) return;
-    coreCloseRequested(static_cast<GaugeWindow*>(widget)->hwnd());
+    coreCloseRequested(static_cast<TopLevelWidget*>(widget)->hwnd());
 }
 
 // On the screen, from the program's limits of the whole window.
-void clientLimits(const Mirror& m, int* minW, int* minH, int* maxW, int* maxH) {
+void clientLimits(const TopLevel& m, int* minW, int* minH, int* maxW, int* maxH) {
     const ScreenScale& scale = screenScale();
     // Without a sizing frame the window keeps its size, and a window
     // manager that reads the size hints offers neither sizing nor maximising.
-    RECT client{};
-    if (!(coreWindowStyle(m.hwnd) & WS_THICKFRAME) &&
-        coreWindowInfo(m.hwnd, nullptr, &client, nullptr, nullptr, nullptr)) {
+    const WindowInfo info =
+        coreWindowStyle(m.hwnd) & WS_THICKFRAME ? WindowInfo{} : coreWindowInfo(m.hwnd);
+    if (info.known) {
+        const RECT& client = info.clientRect;
         *minW = *maxW = scale.toScreen(std::max(1, client.right - client.left));
         *minH = *maxH = scale.toScreen(std::max(1, client.bottom - client.top));
         return;
@@ -297,15 +270,17 @@ void clientLimits(const Mirror& m, int* minW, int* minH, int* maxW, int* maxH) {
 // The window manager's buttons and operations: only those the window's
 // style has (the gauge has no maximise box; a dialog has no sizing frame
 // and, without a system menu, only its title bar and border).
-void offerFrameOperations(const Mirror& m, Window xid) {
+void offerFrameOperations(const TopLevel& m, Window xid) {
     const DWORD style = coreWindowStyle(m.hwnd);
     setFrameFunctions(xid, (style & WS_THICKFRAME) != 0, (style & WS_MINIMIZEBOX) != 0,
                       (style & WS_MAXIMIZEBOX) != 0, (style & WS_SYSMENU) != 0);
 }
 
+}  // namespace
+
 // FLTK rewrites all its window manager hints with the size range, the
 // Motif ones among them, so ours follow each time.
-void writeSizeHints(Mirror& m) {
+void writeSizeHints(TopLevel& m) {
     int minW, minH, maxW, maxH;
     clientLimits(m, &minW, &minH, &maxW, &maxH);
     // Sized in whole pixels of the program, so its picture fills the window.
@@ -314,6 +289,8 @@ void writeSizeHints(Mirror& m) {
     if (const Window xid = xidOf(m)) offerFrameOperations(m, xid);
 }
 
+namespace {
+
 // Our own properties changed without hearing of it: the window listens
 // for the window manager's, and each change of ours (the caption and the
 // live icon, on most ticks) would come back as an event, whose writing
@@ -321,7 +298,7 @@ void writeSizeHints(Mirror& m) {
 // write, whose requests the server carries out together, so a change by
 // the window manager comes before or after them and is heard.
 template <typename Change>
-void unheard(Mirror& m, Change change) {
+void withPropertyEventsOff(TopLevel& m, Change change) {
     const Window xid = xidOf(m);
     const bool deaf = xid && xid == m.listening;
     if (deaf) XSelectInput(fl_display, xid, m.eventMask & ~PropertyChangeMask);
@@ -330,7 +307,7 @@ void unheard(Mirror& m, Change change) {
 }
 
 // The live picture while minimised, else the program's icon.
-void setIcon(Mirror& m, bool minimized) {
+void setIcon(TopLevel& m, bool minimized) {
     const Window xid = xidOf(m);
     if (!xid) return;
     if (minimized) {
@@ -348,13 +325,17 @@ void setIcon(Mirror& m, bool minimized) {
     if (icon.width > 0) setNetWmIcon(xid, icon.width, icon.height, icon.pixels.data());
 }
 
-void showIcon(Mirror& m, bool minimized) {
-    unheard(m, [&] { setIcon(m, minimized); });
+}  // namespace
+
+void showIcon(TopLevel& m, bool minimized) {
+    withPropertyEventsOff(m, [&] { setIcon(m, minimized); });
 }
+
+namespace {
 
 // What a fresh X window needs: FLTK makes a new one on every show after a
 // hide.
-void dressNewXWindow(Mirror& m) {
+void dressNewXWindow(TopLevel& m) {
     const Window xid = xidOf(m);
     if (!xid || displayGone()) return;
     // The map request is still in our buffer: what the window manager reads
@@ -362,7 +343,7 @@ void dressNewXWindow(Mirror& m) {
     // for the server (a busy machine could hold us up in between, and the
     // window would be framed with FLTK's hints).
     const HWND owner = coreWindowOwner(m.hwnd);
-    if (Mirror* o = owner ? mirrorOf(owner) : nullptr) {
+    if (TopLevel* o = owner ? topLevelOf(owner) : nullptr) {
         if (const Window ox = xidOf(*o)) XSetTransientForHint(fl_display, xid, ox);
     }
     offerFrameOperations(m, xid);
@@ -375,93 +356,6 @@ void dressNewXWindow(Mirror& m) {
         XSelectInput(fl_display, xid, m.eventMask);
     }
     XFlush(fl_display);
-}
-
-void newFrame(Mirror& m, const FrameExtents& onScreen);
-
-void frameReported(Mirror& m, const FrameExtents& onScreen) {
-    // The frame of a maximised window (often none) is not the one it comes
-    // back with.
-    if (refuseMaximizedFrame(m, xidOf(m))) return;
-    const HWND hwnd = m.hwnd;
-    newFrame(m, onScreen);
-    // A window already where it was placed may hear nothing more of it.
-    if (Mirror* again = mirrorOf(hwnd)) frameTold(*again);
-}
-
-void newFrame(Mirror& m, const FrameExtents& onScreen) {
-    m.frameOnScreen = onScreen;
-    const FrameExtents f = screenScale().toProgram(onScreen);
-    const bool same = m.frameKnown && f.left == m.frame.left && f.right == m.frame.right &&
-                      f.top == m.frame.top && f.bottom == m.frame.bottom;
-    m.frameKnown = true;
-    if (same) return;
-    const FrameExtents before = m.frame;
-    m.frame = f;
-    writeSizeHints(m);
-    const HWND hwnd = m.hwnd;
-    // A move or resize by the user that waits behind this report stands: the
-    // window is where the server has it now. Without one, the program's own
-    // placement is put back (the window manager may have held it to the
-    // screen as it mapped it).
-    RECT clientNow;
-    const Window xid = xidOf(m);
-    const bool moved = m.shown == ShowState::Normal && !frameFromTree() &&
-                       placementQueued(xid, m.mapped) && readClientRect(xid, &clientNow);
-    if (moved) clientNow = screenScale().toProgram(clientNow);
-    coreFrameChanged(hwnd, before, moved ? &clientNow : nullptr);
-    // An icon is placed when it comes back.
-    ShowState state = ShowState::Hidden;
-    coreWindowInfo(hwnd, nullptr, nullptr, nullptr, &state, nullptr);
-    if (state == ShowState::Normal) applyRect(hwnd);
-}
-
-void wmStateReported(Mirror& m, long state) {
-    if (state != NormalState && state != IconicState) return;
-    const bool minimized = state == IconicState;
-    if (m.expecting) {
-        if (minimized == m.expectMinimized || monotonicMs() > g_expectUntil[m.hwnd]) {
-            m.expecting = false;
-        }
-        if (minimized == m.expectMinimized) return;
-        if (m.expecting) return;
-    }
-    ShowState core = ShowState::Hidden;
-    coreWindowInfo(m.hwnd, nullptr, nullptr, nullptr, &core, nullptr);
-    if (core == ShowState::Hidden) return;
-    if ((core == ShowState::Minimized) == minimized) return;
-    if (minimized && !(coreWindowStyle(m.hwnd) & WS_MINIMIZEBOX)) {
-        // No minimise box (a dialog, which some window managers let be
-        // minimised all the same): mapped again, which restores it.
-        if (const Window xid = xidOf(m)) XMapWindow(fl_display, xid);
-        XFlush(fl_display);
-        return;
-    }
-    m.shown = minimized ? ShowState::Minimized : ShowState::Normal;
-    const HWND hwnd = m.hwnd;
-    coreUserMinimized(hwnd, minimized);
-    if (Mirror* again = mirrorOf(hwnd)) {
-        showIcon(*again, minimized);
-        if (!minimized) applyRect(hwnd);
-    }
-}
-
-// The window manager has taken the window (mapped, or as an icon from the
-// start): what waited for it is done now.
-void managed(Mirror& m, Window xid) {
-    if (m.mapped) return;
-    m.mapped = true;
-    m.framedSinceMap = false;
-    if (!frameFromTree()) watchHoldAfterMap(m);
-    const HWND hwnd = m.hwnd;
-    FrameExtents f;
-    if (frameFromTree()) {
-        treeMapped(m);
-    } else if (readFrameExtents(xid, &f)) {
-        frameReported(m, f);
-    }
-    Mirror* again = mirrorOf(hwnd);
-    if (again && again->topmost) sendWmState(xid, true, "_NET_WM_STATE_ABOVE");
 }
 
 // FLTK's key names as the platform's virtual keys; 0 for keys it has none for.
@@ -495,7 +389,7 @@ WORD virtualKey(int key) {
 
 // ---- Events from FLTK --------------------------------------------------------
 
-int GaugeWindow::handle(int event) {
+int TopLevelWidget::handle(int event) {
     switch (event) {
     case FL_PUSH:
     case FL_RELEASE: {
@@ -530,7 +424,7 @@ int GaugeWindow::handle(int event) {
         const UINT message = alt ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
         // Keys go where the platform has the focus, when it lies in here.
         HWND target = GetFocus();
-        if (!target || mirrorAbove(target) != mirrorOf(hwnd_)) target = hwnd_;
+        if (!target || topLevelAbove(target) != topLevelOf(hwnd_)) target = hwnd_;
         coreKey(target, message, vk, (Fl::event_state() & FL_SHIFT) != 0);
         return 1;
     }
@@ -539,19 +433,18 @@ int GaugeWindow::handle(int event) {
     }
 }
 
-void GaugeWindow::resize(int x, int y, int w, int h) {
+void TopLevelWidget::resize(int x, int y, int w, int h) {
     Fl_Double_Window::resize(x, y, w, h);
     // With the frame from the window tree the events' places are the
     // frame's business; the server is asked instead (onXEvent).
     if (placing || frameFromTree()) return;
-    Mirror* m = mirrorOf(hwnd_);
+    TopLevel* m = topLevelOf(hwnd_);
     // Before the window manager has taken the window, FLTK reports where the
     // window lies inside a frame that is not yet there.
     if (!m || !m->mapped || m->shown != ShowState::Normal) return;
-    RECT client{};
-    ShowState state = ShowState::Hidden;
-    if (!coreWindowInfo(hwnd_, nullptr, &client, nullptr, &state, nullptr)) return;
-    if (state != ShowState::Normal) return;
+    const WindowInfo info = coreWindowInfo(hwnd_);
+    if (!info.known || info.state != ShowState::Normal) return;
+    const RECT& client = info.clientRect;
     // Where the server has the window now: while a window manager frames
     // it, FLTK's reckoning of the place from its events can be a passing
     // or a wrong one (mutter 48 moves the frame about before showing it).
@@ -585,37 +478,36 @@ void GaugeWindow::resize(int x, int y, int w, int h) {
 
 // ---- What the core asks for --------------------------------------------------
 
-void reportFrame(Mirror& m, const FrameExtents& f) { frameReported(m, f); }
+std::map<HWND, TopLevel>& topLevels() { return g_topLevels; }
 
-std::map<HWND, Mirror>& mirrors() { return g_mirrors; }
+Window xidOf(const TopLevel& m) { return m.fl && m.fl->shown() ? fl_xid(m.fl) : 0; }
 
-Window xidOf(const Mirror& m) { return m.fl && m.fl->shown() ? fl_xid(m.fl) : 0; }
-
-Mirror* mirrorOf(HWND hwnd) {
-    auto it = g_mirrors.find(hwnd);
-    return it == g_mirrors.end() ? nullptr : &it->second;
+TopLevel* topLevelOf(HWND hwnd) {
+    auto it = g_topLevels.find(hwnd);
+    return it == g_topLevels.end() ? nullptr : &it->second;
 }
 
-Mirror* mirrorOfXid(Window xid) {
+TopLevel* topLevelOfXid(Window xid) {
     if (!xid) return nullptr;
-    for (auto& entry : g_mirrors) {
+    for (auto& entry : g_topLevels) {
         if (xidOf(entry.second) == xid) return &entry.second;
     }
     return nullptr;
 }
 
-void createMirror(HWND hwnd) {
-    if (displayGone() || mirrorOf(hwnd)) return;
-    Mirror& m = g_mirrors[hwnd];
+void createTopLevel(HWND hwnd) {
+    if (displayGone() || topLevelOf(hwnd)) return;
+    TopLevel& m = g_topLevels[hwnd];
     m.hwnd = hwnd;
     const ScreenScale& scale = screenScale();
     m.frameOnScreen = guessedFrame();
     m.frame = scale.toProgram(m.frameOnScreen);
-    RECT client{};
-    coreWindowInfo(hwnd, nullptr, &client, &m.title, nullptr, nullptr);
+    const WindowInfo info = coreWindowInfo(hwnd);
+    const RECT& client = info.clientRect;
+    m.title = info.text;
     Fl_Group* saved = Fl_Group::current();
     Fl_Group::current(nullptr);
-    m.fl = new GaugeWindow(hwnd, scale.toScreen(client.left), scale.toScreen(client.top),
+    m.fl = new TopLevelWidget(hwnd, scale.toScreen(client.left), scale.toScreen(client.top),
                            scale.toScreen(std::max(1, client.right - client.left)),
                            scale.toScreen(std::max(1, client.bottom - client.top)));
     m.fl->end();
@@ -631,16 +523,15 @@ void createMirror(HWND hwnd) {
     atom("_NET_WM_ICON");
 }
 
-void destroyMirror(HWND hwnd) {
-    Mirror* m = mirrorOf(hwnd);
+void destroyTopLevel(HWND hwnd) {
+    TopLevel* m = topLevelOf(hwnd);
     if (!m) return;
-    GaugeWindow* fl = m->fl;
-    g_mirrors.erase(hwnd);
-    g_expectUntil.erase(hwnd);
+    TopLevelWidget* fl = m->fl;
+    g_topLevels.erase(hwnd);
+    forgetExpectation(hwnd);
     forgetMaximize(hwnd);
     forgetHold(hwnd);
     forgetTreeFrame(hwnd);
-    Fl::remove_timeout(settleExpectation, reinterpret_cast<void*>(static_cast<uintptr_t>(hwnd)));
     forgetDialogWidgets(hwnd);
     if (!fl || displayGone()) return;
     fl->hide();
@@ -648,11 +539,11 @@ void destroyMirror(HWND hwnd) {
 }
 
 void applyShowState(HWND hwnd, ShowState state) {
-    Mirror* m = mirrorOf(hwnd);
+    TopLevel* m = topLevelOf(hwnd);
     if (!m || displayGone()) return;
     const ShowState was = m->shown;
     m->shown = state;
-    GaugeWindow* fl = m->fl;
+    TopLevelWidget* fl = m->fl;
     switch (state) {
     case ShowState::Hidden:
         m->mapped = false;
@@ -667,7 +558,7 @@ void applyShowState(HWND hwnd, ShowState state) {
             fl->show();
             dressNewXWindow(*m);
         } else if (was == ShowState::Minimized) {
-            expect(*m, false);
+            expectShowState(*m, false);
             // The frame may have changed while it was an icon.
             applyRect(hwnd);
             fl->show();   // maps it again, which restores it
@@ -675,7 +566,7 @@ void applyShowState(HWND hwnd, ShowState state) {
         }
         break;
     case ShowState::Minimized:
-        expect(*m, true);
+        expectShowState(*m, true);
         if (!fl->shown()) {
             applyRect(hwnd);
             fl->iconize();   // maps it as an icon
@@ -690,14 +581,13 @@ void applyShowState(HWND hwnd, ShowState state) {
 }
 
 void applyRect(HWND hwnd) {
-    Mirror* m = mirrorOf(hwnd);
+    TopLevel* m = topLevelOf(hwnd);
     if (!m || displayGone()) return;
-    RECT client{};
-    ShowState state = ShowState::Hidden;
-    if (!coreWindowInfo(hwnd, nullptr, &client, nullptr, &state, nullptr)) return;
+    const WindowInfo info = coreWindowInfo(hwnd);
     // While minimised the core reports the icon's place; the window keeps
     // the place it will be restored to.
-    if (state == ShowState::Minimized) return;
+    if (!info.known || info.state == ShowState::Minimized) return;
+    const RECT& client = info.clientRect;
     const int w = std::max(1, client.right - client.left);
     const int h = std::max(1, client.bottom - client.top);
     // A window manager that places the frame where the window is asked to
@@ -706,7 +596,7 @@ void applyRect(HWND hwnd) {
     const bool asFrame = frameFromTree() && m->treePlacedAsked;
     const int frameLeft = asFrame ? m->frameOnScreen.left : 0;
     const int frameTop = asFrame ? m->frameOnScreen.top : 0;
-    GaugeWindow* fl = m->fl;
+    TopLevelWidget* fl = m->fl;
     // Already there as the program counts: a window that the window manager
     // put between two of the program's pixels is not nudged.
     const ScreenScale& scale = screenScale();
@@ -730,18 +620,16 @@ void applyRect(HWND hwnd) {
 }
 
 void applyTitle(HWND hwnd) {
-    Mirror* m = mirrorOf(hwnd);
+    TopLevel* m = topLevelOf(hwnd);
     if (!m || displayGone()) return;
-    std::string text;
-    coreWindowInfo(hwnd, nullptr, nullptr, &text, nullptr, nullptr);
-    // FLTK keeps the pointers, so the text lives in the mirror.
-    m->title = text;
-    unheard(*m, [&] { m->fl->label(m->title.c_str(), m->title.c_str()); });
+    // FLTK keeps the pointers, so the text lives in the TopLevel.
+    m->title = coreWindowInfo(hwnd).text;
+    withPropertyEventsOff(*m, [&] { m->fl->label(m->title.c_str(), m->title.c_str()); });
     // Sent at the next check of the queue, with the picture of the same tick.
 }
 
 void applyTopmost(HWND hwnd, bool topmost) {
-    Mirror* m = mirrorOf(hwnd);
+    TopLevel* m = topLevelOf(hwnd);
     if (!m || displayGone()) return;
     m->topmost = topmost;
     // An unmanaged window's state is sent once the window manager has it.
@@ -749,7 +637,7 @@ void applyTopmost(HWND hwnd, bool topmost) {
 }
 
 void applySizeLimits(HWND hwnd, int minW, int minH, int maxW, int maxH) {
-    Mirror* m = mirrorOf(hwnd);
+    TopLevel* m = topLevelOf(hwnd);
     if (!m || displayGone()) return;
     m->minW = minW;
     m->minH = minH;
@@ -759,11 +647,9 @@ void applySizeLimits(HWND hwnd, int minW, int minH, int maxW, int maxH) {
 }
 
 void presentSurface(HWND hwnd) {
-    Mirror* m = mirrorOf(hwnd);
+    TopLevel* m = topLevelOf(hwnd);
     if (!m || displayGone()) return;
-    ShowState state = ShowState::Hidden;
-    coreWindowInfo(hwnd, nullptr, nullptr, nullptr, &state, nullptr);
-    if (state == ShowState::Minimized) {
+    if (coreWindowInfo(hwnd).state == ShowState::Minimized) {
         showIcon(*m, true);
     } else {
         m->fl->present();
@@ -771,7 +657,7 @@ void presentSurface(HWND hwnd) {
 }
 
 void focusWindow(HWND hwnd) {
-    Mirror* m = mirrorAbove(hwnd);
+    TopLevel* m = topLevelAbove(hwnd);
     if (!m || !m->mapped || displayGone()) return;
     // An open popup holds the keyboard and the pointer: it gives way, as
     // it would to a click elsewhere.
@@ -780,71 +666,19 @@ void focusWindow(HWND hwnd) {
     if (focus && (focus == m->fl || focus->window() == m->fl)) return;
     // The window manager restores an icon it activates; a minimised window
     // takes the focus in the platform only and stays an icon.
-    ShowState state = ShowState::Hidden;
-    coreWindowInfo(m->hwnd, nullptr, nullptr, nullptr, &state, nullptr);
-    if (state == ShowState::Minimized) return;
+    if (coreWindowInfo(m->hwnd).state == ShowState::Minimized) return;
     // Source 1: a normal application asking.
     sendRootMessage(xidOf(*m), "_NET_ACTIVE_WINDOW", 1, static_cast<long>(fl_event_time), 0, 0, 0);
 }
 
 void startMoveResize(HWND hwnd, bool size) {
-    Mirror* m = mirrorOf(hwnd);
+    TopLevel* m = topLevelOf(hwnd);
     if (!m || !m->mapped || displayGone()) return;
     // The keyboard variants: the menu that asked is gone, and no button is
     // held for a pointer-driven move.
     const long direction = size ? 9 : 10;
     sendRootMessage(xidOf(*m), "_NET_WM_MOVERESIZE", Fl::event_x_root(), Fl::event_y_root(),
                     direction, 0, 1);
-}
-
-int onXEvent(void* event, void*) {
-    if (displayGone()) return 0;
-    const XEvent* e = static_cast<const XEvent*>(event);
-    workAreasEvent(e);
-    switch (e->type) {
-    case MapNotify:
-        if (Mirror* m = mirrorOfXid(e->xmap.window)) managed(*m, e->xmap.window);
-        break;
-    case ConfigureNotify:
-        // A window manager's own report says where it showed the window
-        // then, in screen coordinates: on a busy machine it may have shown
-        // it where placed, and the user moved it since.
-        if (e->xconfigure.send_event && !frameFromTree()) {
-            Mirror* m = mirrorOfXid(e->xconfigure.window);
-            if (m && m->mapped && m->shown == ShowState::Normal) {
-                const XConfigureEvent& c = e->xconfigure;
-                wmPlacementTaken(*m, screenScale().toProgram(RECT{
-                    static_cast<int16_t>(c.x), static_cast<int16_t>(c.y),
-                    static_cast<int16_t>(c.x + c.width), static_cast<int16_t>(c.y + c.height)}));
-            }
-        }
-        [[fallthrough]];
-    case ReparentNotify:
-        if (!frameFromTree()) break;
-        if (Mirror* m = mirrorOfXid(e->type == ConfigureNotify ? e->xconfigure.window
-                                                                 : e->xreparent.window))
-            treeConfigured(*m);
-        break;
-    case PropertyNotify: {
-        Mirror* m = mirrorOfXid(e->xproperty.window);
-        if (!m) break;
-        if (e->xproperty.atom == atom("_NET_FRAME_EXTENTS") && !frameFromTree()) {
-            FrameExtents f;
-            if (readFrameExtents(e->xproperty.window, &f)) frameReported(*m, f);
-        } else if (e->xproperty.atom == atom("_NET_WM_STATE")) {
-            maximizeReported(*m, e->xproperty.window);
-        } else if (e->xproperty.atom == atom("WM_STATE")) {
-            const long state = readWmState(e->xproperty.window);
-            if (state == NormalState || state == IconicState) {
-                managed(*m, e->xproperty.window);
-                if ((m = mirrorOfXid(e->xproperty.window))) wmStateReported(*m, state);
-            }
-        }
-        break;
-    }
-    default: break;
-    }
-    return 0;   // FLTK goes on with the event
 }
 
 }  // namespace desk

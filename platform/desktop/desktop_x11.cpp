@@ -22,6 +22,27 @@ Window rootWindow() { return RootWindow(fl_display, fl_screen); }
 
 }  // namespace
 
+std::vector<long> readProperty(Window xid, Atom property, Atom type, int format, long offset,
+                               long length) {
+    Atom gotType = 0;
+    int gotFormat = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(fl_display, xid, property, offset, length, False, type, &gotType,
+                           &gotFormat, &count, &after, &data) == Success &&
+        data && gotType == type && gotFormat == format) {
+        if (format == 32) {
+            const long* v = reinterpret_cast<const long*>(data);
+            values.assign(v, v + count);
+        } else if (format == 8) {
+            values.assign(data, data + count);
+        }
+    }
+    if (data) XFree(data);
+    return values;
+}
+
 Atom atom(const char* name) {
     static std::map<std::string, Atom> cache;
     auto it = cache.find(name);
@@ -55,23 +76,13 @@ void sendWmState(Window xid, bool add, const char* state) {
 
 bool readFrameExtents(Window xid, FrameExtents* out) {
     if (displayGone() || !xid) return false;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(fl_display, xid, atom("_NET_FRAME_EXTENTS"), 0, 4, False,
-                                          XA_CARDINAL, &type, &format, &count, &after, &data);
-    bool ok = false;
-    if (status == Success && data && type == XA_CARDINAL && format == 32 && count == 4) {
-        const long* v = reinterpret_cast<const long*>(data);
-        out->left = static_cast<int>(v[0]);
-        out->right = static_cast<int>(v[1]);
-        out->top = static_cast<int>(v[2]);
-        out->bottom = static_cast<int>(v[3]);
-        ok = true;
-    }
-    if (data) XFree(data);
-    return ok;
+    const std::vector<long> v = readProperty(xid, atom("_NET_FRAME_EXTENTS"), XA_CARDINAL, 32, 0, 4);
+    if (v.size() != 4) return false;
+    out->left = static_cast<int>(v[0]);
+    out->right = static_cast<int>(v[1]);
+    out->top = static_cast<int>(v[2]);
+    out->bottom = static_cast<int>(v[3]);
+    return true;
 }
 
 bool readClientRect(Window xid, RECT* out) {
@@ -116,18 +127,8 @@ bool placementQueued(Window xid, bool mapped) {
 long readWmState(Window xid) {
     if (displayGone() || !xid) return 0;
     const Atom wmState = atom("WM_STATE");
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    long state = 0;
-    if (XGetWindowProperty(fl_display, xid, wmState, 0, 2, False, wmState, &type, &format, &count,
-                           &after, &data) == Success &&
-        data && format == 32 && count >= 1) {
-        state = reinterpret_cast<const long*>(data)[0];
-    }
-    if (data) XFree(data);
-    return state;
+    const std::vector<long> v = readProperty(xid, wmState, wmState, 32, 0, 2);
+    return v.empty() ? 0 : v[0];
 }
 
 void setNetWmIcon(Window xid, int width, int height, const uint32_t* pixels) {
@@ -169,20 +170,10 @@ void setFrameFunctions(Window xid, bool resize, bool minimize, bool maximize, bo
 
 bool hasWmState(Window xid, const char* state) {
     if (displayGone() || !xid) return false;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(fl_display, xid, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type,
-                           &format, &count, &after, &data) == Success &&
-        data && format == 32) {
-        const long* atoms = reinterpret_cast<const long*>(data);
-        const Atom wanted = atom(state);
-        for (unsigned long i = 0; i < count; ++i) found = found || static_cast<Atom>(atoms[i]) == wanted;
-    }
-    if (data) XFree(data);
-    return found;
+    const Atom wanted = atom(state);
+    for (long a : readProperty(xid, atom("_NET_WM_STATE"), XA_ATOM, 32, 0, 64))
+        if (static_cast<Atom>(a) == wanted) return true;
+    return false;
 }
 
 std::string xftDpiResource() {
@@ -210,41 +201,19 @@ namespace {
 // What the window manager lists in _NET_SUPPORTED; empty without one.
 std::vector<Atom> wmSupported() {
     std::vector<Atom> atoms;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(fl_display, rootWindow(), atom("_NET_SUPPORTED"), 0, 1024, False,
-                           XA_ATOM, &type, &format, &count, &after, &data) == Success &&
-        data && format == 32) {
-        const long* values = reinterpret_cast<const long*>(data);
-        for (unsigned long i = 0; i < count; ++i) atoms.push_back(static_cast<Atom>(values[i]));
-    }
-    if (data) XFree(data);
+    for (long a : readProperty(rootWindow(), atom("_NET_SUPPORTED"), XA_ATOM, 32, 0, 1024))
+        atoms.push_back(static_cast<Atom>(a));
     return atoms;
 }
 
 // The window manager's name, from its check window; "" without one.
 std::string wmName() {
-    std::string name;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    Window check = 0;
-    if (XGetWindowProperty(fl_display, rootWindow(), atom("_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
-                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-        data && format == 32 && count == 1)
-        check = static_cast<Window>(reinterpret_cast<const long*>(data)[0]);
-    if (data) XFree(data);
-    data = nullptr;
-    if (check && XGetWindowProperty(fl_display, check, atom("_NET_WM_NAME"), 0, 64, False,
-                                    atom("UTF8_STRING"), &type, &format, &count, &after,
-                                    &data) == Success &&
-        data && format == 8)
-        name.assign(reinterpret_cast<const char*>(data), count);
-    if (data) XFree(data);
-    return name;
+    const std::vector<long> check =
+        readProperty(rootWindow(), atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, 0, 1);
+    if (check.size() != 1 || !check[0]) return "";
+    const std::vector<long> name = readProperty(static_cast<Window>(check[0]), atom("_NET_WM_NAME"),
+                                                atom("UTF8_STRING"), 8, 0, 64);
+    return std::string(name.begin(), name.end());
 }
 }  // namespace
 

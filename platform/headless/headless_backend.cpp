@@ -115,7 +115,7 @@ public:
         plat_test::MessageBoxRecord record;
         record.owner = coreWindowOwner(box);
         coreMessageBoxInfo(box, &record.text, &record.type);
-        coreWindowInfo(box, nullptr, nullptr, &record.caption, nullptr, nullptr);
+        record.caption = coreWindowInfo(box).text;
         record.ownerVisible = record.owner && IsWindowVisible(record.owner);
         h.boxes.push_back(record);
         h.openBoxes.push_back(box);
