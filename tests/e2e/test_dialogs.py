@@ -225,8 +225,12 @@ class Dialogs(DialogWindows, GaugeTestCase):
 
     def test_bar_and_a_five_second_interval_chosen_with_the_mouse(self):
         # A loaded processor lifts the trace, so that bars show.
-        self.addCleanup(BusyLoop(self.gauge.cpu).stop)
+        load = BusyLoop(self.gauge.cpu)
+        self.addCleanup(load.stop)
         wait_for(lambda: self.graph_is(bars=False), "a raised line", seen=self.seen())
+        # The raised samples stay in the picture; without the load the gauge
+        # (an idle task, and slow under the sanitizers) gets its processor.
+        load.stop()
         dialog = self.open("o")
         # "Bar", at (13, 90); the click lands on its circle.
         self.click_control(dialog, (13, 90, 58, 8), where=(0.1, 0.5))
