@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sstream>
+#include <string>
 #include <vector>
 
 namespace plat {
@@ -16,11 +16,18 @@ std::string trimmed(const std::string& text) {
     return text.substr(a, b - a);
 }
 
+// As getline would split it (no empty last part), without a stream: a
+// stream sets up the C++ locales, whose code and tables would then be
+// resident for the whole run.
 std::vector<std::string> split(const std::string& text, char by) {
     std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(text);
-    while (std::getline(in, part, by)) parts.push_back(part);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(by, start);
+        if (end == std::string::npos) end = text.size();
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
     return parts;
 }
 

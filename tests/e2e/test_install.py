@@ -177,8 +177,8 @@ class Install(unittest.TestCase):
                  if not line.startswith("d")}
         self.assertEqual(files, {"usr/" + f for f in INSTALLED})
         fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Version", "Maintainer",
-                                 "Depends"], check=True, capture_output=True,
-                                timeout=60).stdout.decode()
+                                 "Depends", "Static-Built-Using"], check=True,
+                                capture_output=True, timeout=60).stdout.decode()
         self.assertIn("Package: wexa", fields)
         # The changelog's latest entry is this version's, by the maintainer.
         changelog = gunzip_reproducibly(os.path.join(self.prefix, "share/doc/wexa/changelog.gz"))
@@ -187,8 +187,22 @@ class Install(unittest.TestCase):
         self.assertRegex(changelog.splitlines()[0], rf"^wexa \({re.escape(version)}\) ")
         self.assertRegex(changelog, rf"(?m)^ -- {re.escape(maintainer)}  ")
         self.assertNotRegex(maintainer, r"@(localhost|localdomain)\b")
-        self.assertRegex(fields, r"Depends:.*libfltk1\.3")
+        # FLTK and the C++ run time are linked in: the package needs the X
+        # libraries FLTK calls, not theirs, and names the sources linked in
+        # where its release's tools know the field (else lintian warns).
         self.assertRegex(fields, r"Depends:.*libx11-6")
+        self.assertRegex(fields, r"Depends:.*libxft2")
+        self.assertNotRegex(fields, r"Depends:.*(libfltk|libstdc\+\+|libgcc-s)")
+        dpkg = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "dpkg"], check=True,
+                              capture_output=True, timeout=60).stdout.decode()
+        if subprocess.run(["dpkg", "--compare-versions", dpkg, "ge", "1.22"]).returncode == 0:
+            fltk = subprocess.run(["dpkg-query", "-W", "-f=${source:Package} (= ${source:Version})",
+                                   "libfltk1.3-dev"], check=True, capture_output=True,
+                                  timeout=60).stdout.decode()
+            self.assertRegex(fields, r"(?m)^Static-Built-Using: (.*, )?" + re.escape(fltk))
+            self.assertRegex(fields, r"(?m)^Static-Built-Using: .*\bgcc-\d+ \(= [^)]+\)")
+        else:
+            self.assertNotIn("Static-Built-Using", fields)
 
     def run_and_close(self, command, env):
         """Starts the program on a display of its own, closes its window as a
