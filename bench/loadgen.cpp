@@ -32,8 +32,7 @@ void sleepUntil(int64_t monotonicNs) {
     timespec ts;
     ts.tv_sec = static_cast<time_t>(monotonicNs / 1000000000);
     ts.tv_nsec = static_cast<long>(monotonicNs % 1000000000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {}
 }
 
 // Busy time is counted in the thread's own CPU time, so that whatever else
@@ -67,7 +66,8 @@ void spinFor(int64_t busyNs) {
 
 // A server answering small requests: busy busyNs every periodNs.
 int burst(double busyUs, double periodUs, double seconds) {
-    const int64_t busy = static_cast<int64_t>(busyUs * 1e3), period = static_cast<int64_t>(periodUs * 1e3);
+    const int64_t busy = static_cast<int64_t>(busyUs * 1e3),
+                  period = static_cast<int64_t>(periodUs * 1e3);
     const int64_t end = nanos(CLOCK_MONOTONIC) + static_cast<int64_t>(seconds * 1e9);
     for (int64_t next = nanos(CLOCK_MONOTONIC); next < end;) {
         spinFor(busy);
@@ -81,7 +81,8 @@ int burst(double busyUs, double periodUs, double seconds) {
 
 // A timer: wakes at absolute deadlines and does a few microseconds' work.
 int timer(double hz, double seconds, double workUs) {
-    const int64_t period = static_cast<int64_t>(1e9 / hz), work = static_cast<int64_t>(workUs * 1e3);
+    const int64_t period = static_cast<int64_t>(1e9 / hz),
+                  work = static_cast<int64_t>(workUs * 1e3);
     const int64_t end = nanos(CLOCK_MONOTONIC) + static_cast<int64_t>(seconds * 1e9);
     for (int64_t next = nanos(CLOCK_MONOTONIC) + period; next < end; next += period) {
         sleepUntil(next);
@@ -99,7 +100,8 @@ int udpEcho(double seconds, double periodUs) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (server < 0 || client < 0 || bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (server < 0 || client < 0 ||
+        bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         getsockname(server, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
         connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         std::perror("loadgen udp");
@@ -110,10 +112,11 @@ int udpEcho(double seconds, double periodUs) {
         for (;;) {
             sockaddr_in from{};
             socklen_t fromLength = sizeof from;
-            const ssize_t n =
-                recvfrom(server, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+            const ssize_t n = recvfrom(server, buffer, sizeof buffer, 0,
+                                       reinterpret_cast<sockaddr*>(&from), &fromLength);
             if (n <= 0) return;
-            sendto(server, buffer, static_cast<size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+            sendto(server, buffer, static_cast<size_t>(n), 0, reinterpret_cast<sockaddr*>(&from),
+                   fromLength);
         }
     });
     echo.detach();
@@ -121,7 +124,8 @@ int udpEcho(double seconds, double periodUs) {
     const int64_t period = static_cast<int64_t>(periodUs * 1e3);
     const int64_t end = nanos(CLOCK_MONOTONIC) + static_cast<int64_t>(seconds * 1e9);
     for (int64_t next = nanos(CLOCK_MONOTONIC); next < end;) {
-        if (send(client, message, sizeof message, 0) < 0 || recv(client, message, sizeof message, 0) < 0) {
+        if (send(client, message, sizeof message, 0) < 0 ||
+            recv(client, message, sizeof message, 0) < 0) {
             std::perror("loadgen udp");
             return 1;
         }
@@ -170,15 +174,16 @@ int speed(double seconds) {
             ++second;
         }
     }
-    return x == 1 ? 1 : 0;   // keeps the arithmetic from being optimised away
+    return x == 1 ? 1 : 0;  // keeps the arithmetic from being optimised away
 }
 
 int usage(const char* name) {
-    std::fprintf(stderr,
-                 "usage: %s duty PERCENT SECONDS [PERIOD_MS]\n       %s burst BUSY_US PERIOD_US SECONDS\n"
-                 "       %s timer HZ SECONDS [WORK_US]\n       %s udp SECONDS [PERIOD_US]\n       %s work ROUNDS\n"
-                 "       %s speed SECONDS\n",
-                 name, name, name, name, name, name);
+    std::fprintf(
+        stderr,
+        "usage: %s duty PERCENT SECONDS [PERIOD_MS]\n       %s burst BUSY_US PERIOD_US SECONDS\n"
+        "       %s timer HZ SECONDS [WORK_US]\n       %s udp SECONDS [PERIOD_US]\n       %s work ROUNDS\n"
+        "       %s speed SECONDS\n",
+        name, name, name, name, name, name);
     return 2;
 }
 

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
     sigaction(SIGALRM, &action, nullptr);
     itimerval timer{};
     timer.it_value.tv_sec = static_cast<time_t>(duration);
-    timer.it_value.tv_usec = static_cast<suseconds_t>((duration - static_cast<time_t>(duration)) * 1e6);
+    timer.it_value.tv_usec =
+        static_cast<suseconds_t>((duration - static_cast<time_t>(duration)) * 1e6);
 
     volatile uint32_t count = 0;
     const double start = seconds();

@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
 
     RECT client;
     GetClientRect(window, &client);
-    std::printf("ready %ld %ld\n", static_cast<long>(client.right), static_cast<long>(client.bottom));
+    std::printf("ready %ld %ld\n", static_cast<long>(client.right),
+                static_cast<long>(client.bottom));
     std::fflush(stdout);
     waitForLine();
 
@@ -161,11 +162,13 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     waitForLine();
 
-    std::printf("client %ld %ld\n", static_cast<long>(client.right), static_cast<long>(client.bottom));
+    std::printf("client %ld %ld\n", static_cast<long>(client.right),
+                static_cast<long>(client.bottom));
     std::printf("caption %d graphtype %d\n", GetCaptionSelect(), GetGraphType());
     std::printf("ticks %d\n", ticks);
     // The clock's own part taken off: it is the measurement's, not the tick's.
-    std::printf("cpu_ns_per_tick %.0f\n", static_cast<double>(cpu) / ticks - static_cast<double>(clock));
+    std::printf("cpu_ns_per_tick %.0f\n",
+                static_cast<double>(cpu) / ticks - static_cast<double>(clock));
     std::printf("clock_pair_ns %ld\n", static_cast<long>(clock));
     std::printf("wall_s %.3f\n", wall / 1e9);
     std::fflush(stdout);

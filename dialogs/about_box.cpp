@@ -8,8 +8,7 @@
 
 // Loads the picture afresh at every paint and releases it again, so no
 // drawing object outlives the call.
-static void PaintCopyright(HWND dialog)
-{
+static void PaintCopyright(HWND dialog) {
     HBITMAP picture = LoadBitmap(GetModuleHandle("WEXA.EXE"), "Copyright");
     HDC dc = GetDC(dialog);
     HDC memory = CreateCompatibleDC(dc);
@@ -26,19 +25,13 @@ static void PaintCopyright(HWND dialog)
     ReleaseDC(dialog, dc);
 }
 
-BOOL ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
+BOOL ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     (void)lParam;
     switch (message) {
-    case WM_PAINT:
-        PaintCopyright(dialog);
-        break;
-    case WM_SYSCOLORCHANGE:
-        Ctl3dColorChange();
-        break;
+    case WM_PAINT: PaintCopyright(dialog); break;
+    case WM_SYSCOLORCHANGE: Ctl3dColorChange(); break;
     case WM_COMMAND:
-        if (wParam == IDC_ABOUT_OK)
-            DestroyWindow(dialog);
+        if (wParam == IDC_ABOUT_OK) DestroyWindow(dialog);
         break;
     }
     // Also for initialisation, so "OK" does not get the focus.

@@ -15,21 +15,18 @@ HWND ColorPreview;
 
 // Once the latest Colours dialog has closed its handles name nothing (or,
 // after reuse, some other window): nothing is drawn or set through them.
-static BOOL IsLiveControl(HWND control, int id)
-{
+static BOOL IsLiveControl(HWND control, int id) {
     return control && IsWindow(control) && GetDlgCtrlID(control) == id;
 }
 
-void DrawColorPreview(HWND control)
-{
+void DrawColorPreview(HWND control) {
     RECT client;
     int w, h;
     HDC dc;
     HBRUSH brush, oldBrush;
     HPEN pen, oldPen;
 
-    if (!IsLiveControl(control, IDC_PREVIEW))
-        return;
+    if (!IsLiveControl(control, IDC_PREVIEW)) return;
     GetClientRect(control, &client);
     w = client.right;
     h = client.bottom;
@@ -51,8 +48,7 @@ void DrawColorPreview(HWND control)
     ReleaseDC(control, dc);
 }
 
-void RefreshColorControls()
-{
+void RefreshColorControls() {
     if (IsLiveControl(ColorFrontBar, IDC_FRONT_BAR))
         SetScrollPos(ColorFrontBar, SB_CTL, GetColorIndex(COLOR_FRONT), TRUE);
     if (IsLiveControl(ColorRearBar, IDC_REAR_BAR))
@@ -62,33 +58,21 @@ void RefreshColorControls()
 
 // The index a scroll request asks for, before clamping; FALSE for a
 // request that moves nothing (end of scroll).
-static BOOL RequestedIndex(int current, WPARAM code, int thumb, int* index)
-{
+static BOOL RequestedIndex(int current, WPARAM code, int thumb, int* index) {
     switch (code) {
     case SB_LINEUP:
-    case SB_PAGEUP:
-        *index = current - 1;
-        return TRUE;
+    case SB_PAGEUP: *index = current - 1; return TRUE;
     case SB_LINEDOWN:
-    case SB_PAGEDOWN:
-        *index = current + 1;
-        return TRUE;
+    case SB_PAGEDOWN: *index = current + 1; return TRUE;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-        *index = thumb;
-        return TRUE;
-    case SB_TOP:
-        *index = 0;
-        return TRUE;
-    case SB_BOTTOM:
-        *index = LAST_COLOR_INDEX;
-        return TRUE;
+    case SB_THUMBTRACK: *index = thumb; return TRUE;
+    case SB_TOP: *index = 0; return TRUE;
+    case SB_BOTTOM: *index = LAST_COLOR_INDEX; return TRUE;
     }
     return FALSE;
 }
 
-BOOL COLORDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
+BOOL COLORDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         ColorRearBar = GetDlgItem(dialog, IDC_REAR_BAR);
@@ -99,26 +83,19 @@ BOOL COLORDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         SetScrollRange(ColorFrontBar, SB_CTL, 0, LAST_COLOR_INDEX, FALSE);
         return 1;
 
-    case WM_PAINT:
-        RefreshColorControls();
-        return 0;
+    case WM_PAINT: RefreshColorControls(); return 0;
 
-    case WM_SYSCOLORCHANGE:
-        Ctl3dColorChange();
-        return 0;
+    case WM_SYSCOLORCHANGE: Ctl3dColorChange(); return 0;
 
     case WM_COMMAND:
-        if (wParam == IDC_COLOR_OK)
-            DestroyWindow(dialog);
+        if (wParam == IDC_COLOR_OK) DestroyWindow(dialog);
         return 1;
 
     case WM_VSCROLL: {
         HWND bar = (HWND)HIWORD(lParam);
         int16_t which = -1;
-        if (bar && bar == ColorRearBar)
-            which = COLOR_REAR;
-        else if (bar && bar == ColorFrontBar)
-            which = COLOR_FRONT;
+        if (bar && bar == ColorRearBar) which = COLOR_REAR;
+        else if (bar && bar == ColorFrontBar) which = COLOR_FRONT;
         if (which >= 0) {
             int index;
             if (RequestedIndex(GetColorIndex(which), wParam, (int16_t)LOWORD(lParam), &index))

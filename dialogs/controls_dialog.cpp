@@ -14,11 +14,11 @@ struct Choice {
 
 // The boxes are unsorted, so an entry's place in its list is its place here.
 static const Choice IntervalChoices[] = {
-    {"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"5", 5},
+    {"1", 1},   {"2", 2},   {"3", 3},   {"4", 4},   {"5", 5},
     {"10", 10}, {"15", 15}, {"20", 20}, {"25", 25}, {"30", 30},
 };
 static const Choice FSRWarnChoices[] = {
-    {"5%", 5}, {"10%", 10}, {"15%", 15}, {"20%", 20}, {"25%", 25},
+    {"5%", 5},   {"10%", 10}, {"15%", 15}, {"20%", 20}, {"25%", 25},
     {"30%", 30}, {"35%", 35}, {"40%", 40}, {"45%", 45}, {"50%", 50},
 };
 static const Choice GraphChoices[] = {
@@ -27,7 +27,7 @@ static const Choice GraphChoices[] = {
 
 struct ChoiceList {
     int id;
-    const Choice* choices;   // null: the caption figures the dialog offers
+    const Choice* choices;  // null: the caption figures the dialog offers
     int count;
     int16_t (*current)();
 };
@@ -43,17 +43,14 @@ static const ChoiceList ChoiceLists[] = {
 };
 
 // The entry at a place in the list's box; FALSE past its last.
-static BOOL ChoiceAt(const ChoiceList* list, int place, Choice* choice)
-{
+static BOOL ChoiceAt(const ChoiceList* list, int place, Choice* choice) {
     if (list->choices) {
-        if (place < 0 || place >= list->count)
-            return FALSE;
+        if (place < 0 || place >= list->count) return FALSE;
         *choice = list->choices[place];
         return TRUE;
     }
     for (int i = 0; i < CaptionFigureCount; i++) {
-        if (!CaptionStatistic[i].label)
-            continue;
+        if (!CaptionStatistic[i].label) continue;
         if (place-- == 0) {
             choice->text = CaptionStatistic[i].label;
             choice->value = CaptionStatistic[i].select;
@@ -63,8 +60,7 @@ static BOOL ChoiceAt(const ChoiceList* list, int place, Choice* choice)
     return FALSE;
 }
 
-static void FillChoiceList(HWND dialog, const ChoiceList* list)
-{
+static void FillChoiceList(HWND dialog, const ChoiceList* list) {
     int i;
     Choice choice;
     int16_t current = list->current();
@@ -82,29 +78,23 @@ static void FillChoiceList(HWND dialog, const ChoiceList* list)
 
 // The value of the box's selected entry; FALSE when nothing is selected,
 // and then the caller stores nothing.
-static BOOL SelectedChoice(HWND dialog, const ChoiceList* list, int16_t* value)
-{
+static BOOL SelectedChoice(HWND dialog, const ChoiceList* list, int16_t* value) {
     Choice choice;
     LRESULT index = SendDlgItemMessage(dialog, list->id, CB_GETCURSEL, 0, 0);
-    if (index < 0 || !ChoiceAt(list, (int)index, &choice))
-        return FALSE;
+    if (index < 0 || !ChoiceAt(list, (int)index, &choice)) return FALSE;
     *value = choice.value;
     return TRUE;
 }
 
-BOOL CONTROL(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
+BOOL CONTROL(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     int16_t value;
 
     ControlsDialog = dialog;
     switch (message) {
-    case WM_SYSCOLORCHANGE:
-        Ctl3dColorChange();
-        return 0;
+    case WM_SYSCOLORCHANGE: Ctl3dColorChange(); return 0;
 
     case WM_INITDIALOG:
-        for (const ChoiceList& list : ChoiceLists)
-            FillChoiceList(dialog, &list);
+        for (const ChoiceList& list : ChoiceLists) FillChoiceList(dialog, &list);
         CheckDlgButton(dialog, GetGraphType() ? IDC_BAR : IDC_LINE, 1);
         return 1;
 
@@ -121,7 +111,8 @@ BOOL CONTROL(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         case IDC_GRAPHSELECT:
             // Not compared with the stored value: every choice restarts
             // the history.
-            if (HIWORD(lParam) == CBN_SELCHANGE && SelectedChoice(dialog, &ChoiceLists[2], &value)) {
+            if (HIWORD(lParam) == CBN_SELCHANGE &&
+                SelectedChoice(dialog, &ChoiceLists[2], &value)) {
                 SetGraphSelect(value);
                 SendMessage(GetParent(ControlsDialog), WM_COMMAND, CMD_RESTART_HISTORY, 0);
             }
@@ -130,15 +121,9 @@ BOOL CONTROL(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             if (HIWORD(lParam) == CBN_SELCHANGE && SelectedChoice(dialog, &ChoiceLists[3], &value))
                 SetCaptionSelect(value);
             break;
-        case IDC_LINE:
-            SetGraphType(0);
-            break;
-        case IDC_BAR:
-            SetGraphType(1);
-            break;
-        case IDC_CONTROLS_OK:
-            DestroyWindow(dialog);
-            break;
+        case IDC_LINE: SetGraphType(0); break;
+        case IDC_BAR: SetGraphType(1); break;
+        case IDC_CONTROLS_OK: DestroyWindow(dialog); break;
         }
         return 1;
     }

@@ -8,9 +8,9 @@
 // order; one without a label is chosen only through the settings file.
 struct CaptionFigure {
     int16_t select;
-    const char* format;   // wsprintf's, with the figure as its one number
+    const char* format;  // wsprintf's, with the figure as its one number
     unsigned (*read)();
-    const char* label;    // the Controls dialog's name for it, or null
+    const char* label;  // the Controls dialog's name for it, or null
 };
 
 extern const CaptionFigure CaptionStatistic[];

@@ -25,7 +25,8 @@ void TakeSample(HWND window) {
     // 32-bit wrapping arithmetic: an earlier reading turns into a huge
     // elapsed time through the unsigned division, never a negative one.
     const uint32_t elapsedMs =
-        (static_cast<uint32_t>(now.seconds) - static_cast<uint32_t>(LastSampleTime.seconds)) * 1000u +
+        (static_cast<uint32_t>(now.seconds) - static_cast<uint32_t>(LastSampleTime.seconds)) *
+            1000u +
         static_cast<uint32_t>(static_cast<int32_t>(now.milliseconds) -
                               static_cast<int32_t>(LastSampleTime.milliseconds)) +
         500u;
@@ -46,7 +47,8 @@ void TakeSample(HWND window) {
     if (rate > PeakRate) PeakRate = rate;
 
     if (n != 0) {
-        const long double quotient = static_cast<long double>(rate) / static_cast<long double>(PeakRate);
+        const long double quotient =
+            static_cast<long double>(rate) / static_cast<long double>(PeakRate);
         const long double v = quotient * 200.0L;
         const long double row = v * static_cast<long double>(PixelsPerUnit);
         const float value = static_cast<float>(v);

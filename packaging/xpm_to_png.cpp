@@ -56,10 +56,12 @@ uint32_t crc32(const unsigned char* data, size_t length, uint32_t crc = 0) {
 }
 
 void put32(std::vector<unsigned char>* out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<unsigned char>(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out->push_back(static_cast<unsigned char>(v >> shift));
 }
 
-void chunk(std::vector<unsigned char>* png, const char* type, const std::vector<unsigned char>& data) {
+void chunk(std::vector<unsigned char>* png, const char* type,
+           const std::vector<unsigned char>& data) {
     put32(png, static_cast<uint32_t>(data.size()));
     std::vector<unsigned char> body(type, type + 4);
     body.insert(body.end(), data.begin(), data.end());
@@ -79,7 +81,8 @@ std::vector<unsigned char> zlibStored(const std::vector<unsigned char>& raw) {
         z.push_back(static_cast<unsigned char>(n >> 8));
         z.push_back(static_cast<unsigned char>(~n));
         z.push_back(static_cast<unsigned char>(~n >> 8));
-        z.insert(z.end(), raw.begin() + static_cast<long>(at), raw.begin() + static_cast<long>(at + n));
+        z.insert(z.end(), raw.begin() + static_cast<long>(at),
+                 raw.begin() + static_cast<long>(at + n));
         at += n;
     } while (at < raw.size());
     uint32_t a = 1, b = 0;
@@ -104,8 +107,8 @@ bool convert(const char* inPath, const char* outPath) {
     const std::vector<std::string> s = quotedStrings(text.str());
     if (s.empty()) return fail("no XPM data");
     int width = 0, height = 0, colours = 0, cpp = 0;
-    if (std::sscanf(s[0].c_str(), "%d %d %d %d", &width, &height, &colours, &cpp) != 4 || width <= 0 ||
-        height <= 0 || colours <= 0 || cpp <= 0 || s.size() < 1u + colours + height)
+    if (std::sscanf(s[0].c_str(), "%d %d %d %d", &width, &height, &colours, &cpp) != 4 ||
+        width <= 0 || height <= 0 || colours <= 0 || cpp <= 0 || s.size() < 1u + colours + height)
         return fail("bad XPM header");
 
     // 0xAARRGGBB by pixel code; "None" is transparent.
@@ -122,7 +125,8 @@ bool convert(const char* inPath, const char* outPath) {
             if (value == "None" || value == "none") {
                 argb = 0;
             } else if (value.size() == 7 && value[0] == '#') {
-                argb = 0xFF000000u | static_cast<uint32_t>(std::stoul(value.substr(1), nullptr, 16));
+                argb =
+                    0xFF000000u | static_cast<uint32_t>(std::stoul(value.substr(1), nullptr, 16));
             } else {
                 return fail("colour not in #RRGGBB form: " + value);
             }
@@ -136,7 +140,7 @@ bool convert(const char* inPath, const char* outPath) {
     for (int y = 0; y < height; ++y) {
         const std::string& row = s[1 + colours + y];
         if (static_cast<int>(row.size()) != width * cpp) return fail("row of the wrong length");
-        raw.push_back(0);   // no filter
+        raw.push_back(0);  // no filter
         for (int x = 0; x < width; ++x) {
             auto it = palette.find(row.substr(static_cast<size_t>(x) * cpp, cpp));
             if (it == palette.end()) return fail("pixel of an unknown colour");
@@ -152,7 +156,7 @@ bool convert(const char* inPath, const char* outPath) {
     std::vector<unsigned char> header;
     put32(&header, static_cast<uint32_t>(width));
     put32(&header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {8, 6, 0, 0, 0});   // 8-bit RGBA, no interlace
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, no interlace
     chunk(&png, "IHDR", header);
     chunk(&png, "IDAT", zlibStored(raw));
     chunk(&png, "IEND", {});

@@ -4,7 +4,8 @@
 
 #include "platform/types.h"
 
-#define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | ((WORD)((BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
+#define RGB(r, g, b) \
+    ((COLORREF)(((BYTE)(r)) | ((WORD)((BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
 #define PALETTEINDEX(i) ((COLORREF)(0x01000000UL | (DWORD)(WORD)(i)))
 // The default palette: the static colours PALETTEINDEX(0) and on.
 #define STATIC_COLOR_COUNT 20
@@ -28,16 +29,16 @@ HGDIOBJ GetStockObject(int index);
 #define PS_SOLID 0
 HPEN CreatePen(int style, int width, COLORREF color);
 HBRUSH CreateSolidBrush(COLORREF color);
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);   // returns the previous object of that kind
-BOOL DeleteObject(HGDIOBJ object);   // refused (FALSE) while selected, and for stock objects
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);  // returns the previous object of that kind
+BOOL DeleteObject(HGDIOBJ object);  // refused (FALSE) while selected, and for stock objects
 
 // Contexts and bitmaps
-HDC CreateCompatibleDC(HDC dc);   // starts with a 1 x 1 monochrome bitmap selected
+HDC CreateCompatibleDC(HDC dc);  // starts with a 1 x 1 monochrome bitmap selected
 BOOL DeleteDC(HDC dc);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 
 // Drawing. A line sets every pixel from its start up to, not including, its end.
-DWORD MoveTo(HDC dc, int x, int y);   // returns the previous position, x low, y high
+DWORD MoveTo(HDC dc, int x, int y);  // returns the previous position, x low, y high
 BOOL LineTo(HDC dc, int x, int y);
 
 #define PATCOPY 0x00F00021UL
@@ -46,7 +47,7 @@ BOOL LineTo(HDC dc, int x, int y);
 #define WHITENESS 0x00FF0062UL
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
-COLORREF GetPixel(HDC dc, int x, int y);   // plain RGB of the pixel, 0xFFFFFFFF outside
+COLORREF GetPixel(HDC dc, int x, int y);  // plain RGB of the pixel, 0xFFFFFFFF outside
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 
 // Device capabilities

@@ -23,8 +23,8 @@ struct MenuResource {
 
 // Dialog templates, in dialog units.
 struct DialogItemTemplate {
-    int16_t id;          // -1 for statics nobody addresses
-    const char* className;   // "BUTTON", "COMBOBOX", "STATIC", "SCROLLBAR"
+    int16_t id;             // -1 for statics nobody addresses
+    const char* className;  // "BUTTON", "COMBOBOX", "STATIC", "SCROLLBAR"
     DWORD style;
     const char* text;
     int16_t x, y, cx, cy;
@@ -39,7 +39,8 @@ struct DialogResource {
     const char* faceName;
     const DialogItemTemplate* items;
     int count;
-    int16_t okId;   // the push button that stands for OK (the window manager's close presses it); 0 for none
+    int16_t
+        okId;  // the push button that stands for OK (the window manager's close presses it); 0 for none
 };
 
 // One bit per pixel, rows padded to whole bytes, least significant bit
@@ -72,8 +73,8 @@ struct ResourceTable {
 // The program defines ProgramModule, as it defines WinMain(); the process
 // entry hands it to the platform before anything else runs.
 struct ModuleDefinition {
-    const char* fileName;    // "NAME.EXE": GetModuleHandle() knows it with or without ".EXE"
-    const char* shortName;   // lower case: "name-<key>.socket", the X class, "name: ..."
+    const char* fileName;   // "NAME.EXE": GetModuleHandle() knows it with or without ".EXE"
+    const char* shortName;  // lower case: "name-<key>.socket", the X class, "name: ..."
     const ResourceTable* resources;
 };
 

@@ -6,7 +6,7 @@
 
 struct RtTime {
     int32_t seconds;
-    uint16_t milliseconds;   // a multiple of 10, 0 to 990
+    uint16_t milliseconds;  // a multiple of 10, 0 to 990
 };
 
 void RtGetTime(RtTime* now);

@@ -71,7 +71,7 @@ struct MessageBoxRecord {
     std::string text;
     std::string caption;
     UINT type;
-    bool ownerVisible;   // the owner's visibility when the box opened
+    bool ownerVisible;  // the owner's visibility when the box opened
 };
 const std::vector<MessageBoxRecord>& MessageBoxes();
 const std::vector<UINT>& Beeps();
@@ -84,14 +84,14 @@ int PumpMessages();
 bool QuitPosted(int* exitCode = nullptr);
 
 // ---- Timers --------------------------------------------------------------
-void SetTimerLimit(int count);   // the size of the timer table (default 16)
+void SetTimerLimit(int count);  // the size of the timer table (default 16)
 int TimerCount();
 // Period in ms of the running timer (hwnd, id), or -1 when none runs.
 int TimerPeriod(HWND hwnd, UINT id);
 
 // ---- Windows -------------------------------------------------------------
 bool IsTopmost(HWND hwnd);
-int ActivationCount(HWND hwnd);   // times the window was activated
+int ActivationCount(HWND hwnd);  // times the window was activated
 int WindowCount();
 // Menus alive (bars, popups, system menu copies), so leaks show.
 int MenuCount();
@@ -114,19 +114,19 @@ uint32_t WindowPixel(HWND hwnd, int x, int y);
 // What the backend took from a window's surface when it last presented it
 // (at the end of PumpMessages or the next message check).
 struct Presented {
-    bool presented = false;   // the surface changed and was presented
-    bool exact = false;       // the drawing worked out what changed
+    bool presented = false;  // the surface changed and was presented
+    bool exact = false;      // the drawing worked out what changed
     plat::PictureChanges changes;
 };
 Presented LastPresented(HWND hwnd);
 
 // ---- Drawing objects -----------------------------------------------------
 struct GdiCounts {
-    int dcs = 0;   // window contexts not released and memory contexts not deleted
+    int dcs = 0;  // window contexts not released and memory contexts not deleted
     int pens = 0, brushes = 0, bitmaps = 0;
     int total() const { return dcs + pens + brushes + bitmaps; }
 };
-GdiCounts LiveGdiObjects();   // stock objects are not counted
+GdiCounts LiveGdiObjects();  // stock objects are not counted
 
 // ---- Profile files -------------------------------------------------------
 // The points a flush passes between making its temporary file and the
@@ -135,9 +135,9 @@ GdiCounts LiveGdiObjects();   // stock objects are not counted
 // the temporary file goes, the flush returns FALSE and the writes stay
 // owed). It may also wait, as a slow disk does.
 enum class FlushStep {
-    TempCreated,    // the temporary file exists, empty
-    TempWritten,    // it holds the new text, not yet synced
-    BeforeRename,   // complete and synced; the old file still in place
+    TempCreated,   // the temporary file exists, empty
+    TempWritten,   // it holds the new text, not yet synced
+    BeforeRename,  // complete and synced; the old file still in place
 };
 void SetFlushHook(std::function<bool(FlushStep)> hook);
 // Called with the path each time a profile file's bytes are read from disk.
@@ -163,7 +163,7 @@ struct ControlInfo {
     std::string kind;
     int id = 0;
     std::string text;
-    RECT rect{};   // in the dialog's client area
+    RECT rect{};  // in the dialog's client area
     std::vector<std::string> items;
     int selection = -1;
     bool checked = false;

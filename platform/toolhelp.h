@@ -5,7 +5,7 @@
 
 #pragma pack(push, 1)
 struct MEMMANINFO {
-    DWORD dwSize;   // set to sizeof(MEMMANINFO), 42, before the call
+    DWORD dwSize;  // set to sizeof(MEMMANINFO), 42, before the call
     DWORD dwLargestFreeBlock;
     DWORD dwMaxPagesAvailable;
     DWORD dwMaxPagesLockable;
@@ -14,8 +14,8 @@ struct MEMMANINFO {
     DWORD dwFreePages;
     DWORD dwTotalPages;
     DWORD dwFreeLinearSpace;
-    DWORD dwSwapFilePages;   // byte 36
-    WORD wPageSize;          // byte 40
+    DWORD dwSwapFilePages;  // byte 36
+    WORD wPageSize;         // byte 40
 };
 #pragma pack(pop)
 static_assert(sizeof(MEMMANINFO) == 42, "the record is 42 bytes");

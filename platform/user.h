@@ -175,28 +175,28 @@ BOOL ShowWindow(HWND hwnd, int showCommand);
 BOOL IsIconic(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-void GetClientRect(HWND hwnd, RECT* rect);   // left and top are 0
-void GetWindowRect(HWND hwnd, RECT* rect);   // screen coordinates, frame included
+void GetClientRect(HWND hwnd, RECT* rect);  // left and top are 0
+void GetWindowRect(HWND hwnd, RECT* rect);  // screen coordinates, frame included
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 HWND GetDesktopWindow();
 HWND GetWindow(HWND hwnd, UINT relation);
 HWND GetParent(HWND hwnd);
 WORD GetWindowWord(HWND hwnd, int index);
-HWND SetFocus(HWND hwnd);                    // returns the window that had the focus
+HWND SetFocus(HWND hwnd);  // returns the window that had the focus
 HWND GetFocus();
 HWND GetActiveWindow();
-int GetWindowText(HWND hwnd, char* buffer, int maxCount);   // maxCount includes the terminator
+int GetWindowText(HWND hwnd, char* buffer, int maxCount);  // maxCount includes the terminator
 void SetWindowText(HWND hwnd, const char* text);
 
 // ---- Messages and queue --------------------------------------------------
 // LPARAM keeps its 32 bits, too narrow for a pointer here: a message that
 // carries one (the WM_GETMINMAXINFO record, a combo box's text) carries a
 // token for it, valid at least while the message is being handled.
-LPARAM PointerToLParam(const void* pointer);   // null gives 0
-void* LParamToPointer(LPARAM lParam);          // 0 gives null
+LPARAM PointerToLParam(const void* pointer);  // null gives 0
+void* LParamToPointer(LPARAM lParam);         // 0 gives null
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
-BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);   // waits; modal loops only
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);  // waits; modal loops only
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -204,7 +204,7 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 
 // ---- Timers --------------------------------------------------------------
-UINT SetTimer(HWND hwnd, UINT id, UINT milliseconds, TIMERPROC proc);   // 0 when none is free
+UINT SetTimer(HWND hwnd, UINT id, UINT milliseconds, TIMERPROC proc);  // 0 when none is free
 BOOL KillTimer(HWND hwnd, UINT id);
 
 // ---- Painting ------------------------------------------------------------
@@ -235,14 +235,14 @@ HMENU GetMenu(HWND hwnd);
 HMENU GetSubMenu(HMENU menu, int position);
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 int GetMenuItemCount(HMENU menu);
-UINT GetMenuItemID(HMENU menu, int position);   // 0xFFFF for a popup
-UINT GetMenuState(HMENU menu, UINT item, UINT flags);   // 0xFFFF when absent
+UINT GetMenuItemID(HMENU menu, int position);          // 0xFFFF for a popup
+UINT GetMenuState(HMENU menu, UINT item, UINT flags);  // 0xFFFF when absent
 int GetMenuString(HMENU menu, UINT item, char* buffer, int maxCount, UINT flags);
 BOOL AppendMenu(HMENU menu, UINT flags, UINT idOrPopup, const char* text);
 BOOL RemoveMenu(HMENU menu, UINT item, UINT flags);
 BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
 BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags);
-BOOL CheckMenuItem(HMENU menu, UINT item, UINT flags);   // returns the previous check state
+BOOL CheckMenuItem(HMENU menu, UINT item, UINT flags);  // returns the previous check state
 void DrawMenuBar(HWND hwnd);
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* r);
 
@@ -306,7 +306,7 @@ UINT IsDlgButtonChecked(HWND dialog, int id);
 #define SB_TOP 6
 #define SB_BOTTOM 7
 #define SB_ENDSCROLL 8
-int SetScrollPos(HWND hwnd, int bar, int position, BOOL redraw);   // returns the previous one
+int SetScrollPos(HWND hwnd, int bar, int position, BOOL redraw);  // returns the previous one
 int GetScrollPos(HWND hwnd, int bar);
 void SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
 void GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos);

@@ -47,10 +47,10 @@ static const DialogItemTemplate CopyrightItems[] = {
 #define COUNT(items) (int)(sizeof items / sizeof items[0])
 
 const DialogResource OptionDialogResources[OPTION_DIALOG_COUNT] = {
-    {"CONTROL", "WEXA Controls", DIALOG_STYLE, 0, 0, 186, 102, 8, "MS Sans Serif",
-     ControlItems, COUNT(ControlItems), IDC_CONTROLS_OK},
-    {"COLOR", "WEXA Color Controls", DIALOG_STYLE, 0, 0, 119, 96, 8, "MS Sans Serif",
-     ColorItems, COUNT(ColorItems), IDC_COLOR_OK},
+    {"CONTROL", "WEXA Controls", DIALOG_STYLE, 0, 0, 186, 102, 8, "MS Sans Serif", ControlItems,
+     COUNT(ControlItems), IDC_CONTROLS_OK},
+    {"COLOR", "WEXA Color Controls", DIALOG_STYLE, 0, 0, 119, 96, 8, "MS Sans Serif", ColorItems,
+     COUNT(ColorItems), IDC_COLOR_OK},
     {"COPYRIGHT", "WEXA Copyright", DIALOG_STYLE, 0, 0, 165, 226, 8, "MS Sans Serif",
      CopyrightItems, COUNT(CopyrightItems), IDC_ABOUT_OK},
 };

@@ -7,5 +7,5 @@
 // "CONTROL", "COLOR" and "COPYRIGHT", in that order.
 #define OPTION_DIALOG_COUNT 3
 extern const DialogResource OptionDialogResources[OPTION_DIALOG_COUNT];
-extern const BitmapResource CopyrightBitmapResource;   // "COPYRIGHT"
-extern const IconResource EkgIconResource;             // "EKG"
+extern const BitmapResource CopyrightBitmapResource;  // "COPYRIGHT"
+extern const IconResource EkgIconResource;            // "EKG"

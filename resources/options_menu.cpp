@@ -18,12 +18,9 @@
 #include "resources/resource_ids.h"
 
 static const MenuItemTemplate OptionsItems[] = {
-    {MF_POPUP | MF_END, 0, "&Options..."},
-    {MF_STRING, IDM_CONTROLS, "C&ontrols..."},
-    {MF_STRING, IDM_COLORS, "Co&lors..."},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, IDM_STAYONTOP, "&Stay On Top"},
-    {MF_SEPARATOR, 0, nullptr},
+    {MF_POPUP | MF_END, 0, "&Options..."},        {MF_STRING, IDM_CONTROLS, "C&ontrols..."},
+    {MF_STRING, IDM_COLORS, "Co&lors..."},        {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, IDM_STAYONTOP, "&Stay On Top"},   {MF_SEPARATOR, 0, nullptr},
     {MF_STRING | MF_END, IDM_ABOUT, "&About..."},
 };
 

@@ -3,4 +3,4 @@
 
 #include "platform/resource.h"
 
-extern const MenuResource OptionsMenuResource;   // "OPTIONS"
+extern const MenuResource OptionsMenuResource;  // "OPTIONS"

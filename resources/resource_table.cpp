@@ -5,10 +5,8 @@
 #include "resources/options_menu.h"
 
 const ResourceTable ProgramResources = {
-    &OptionsMenuResource, 1,
-    OptionDialogResources, OPTION_DIALOG_COUNT,
-    &CopyrightBitmapResource, 1,
-    &EkgIconResource, 1,
+    &OptionsMenuResource,     1, OptionDialogResources, OPTION_DIALOG_COUNT,
+    &CopyrightBitmapResource, 1, &EkgIconResource,      1,
 };
 
 const ModuleDefinition ProgramModule = {"WEXA.EXE", "wexa", &ProgramResources};

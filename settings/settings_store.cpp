@@ -44,10 +44,8 @@ int16_t GetSampleSize() { return SampleSize; }
 void SetColorIndex(int16_t which, int16_t index) {
     if (index > LAST_COLOR_INDEX) index = LAST_COLOR_INDEX;
     if (index < 0) index = 0;
-    if (which == COLOR_FRONT)
-        FrontColor = index;
-    else if (which == COLOR_REAR)
-        RearColor = index;
+    if (which == COLOR_FRONT) FrontColor = index;
+    else if (which == COLOR_REAR) RearColor = index;
 }
 
 int16_t GetColorIndex(int16_t which) { return which == COLOR_FRONT ? FrontColor : RearColor; }

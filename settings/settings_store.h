@@ -6,15 +6,15 @@
 #include "platform/types.h"
 
 struct PositionRecord {
-    int16_t Horizontal;   // left edge, screen pixels
-    int16_t Vertical;     // top edge
+    int16_t Horizontal;  // left edge, screen pixels
+    int16_t Vertical;    // top edge
     int16_t Height;
     int16_t Width;
-    int16_t StayOnTop;    // 0 normal band, anything else topmost
+    int16_t StayOnTop;  // 0 normal band, anything else topmost
 };
 
-extern PositionRecord Position;   // the main window's placement
-extern HWND ControlsDialog;       // the Controls dialog that last got a message
+extern PositionRecord Position;  // the main window's placement
+extern HWND ControlsDialog;      // the Controls dialog that last got a message
 
 void SetSampleInterval(int16_t seconds, BOOL notify);
 int16_t GetSampleInterval();
@@ -29,9 +29,9 @@ int16_t GetGraphType();
 void SetSampleSize(int16_t value);
 int16_t GetSampleSize();
 
-#define COLOR_REAR 0    // background
-#define COLOR_FRONT 1   // foreground
+#define COLOR_REAR 0   // background
+#define COLOR_FRONT 1  // foreground
 #define LAST_COLOR_INDEX (STATIC_COLOR_COUNT - 1)
-void SetColorIndex(int16_t which, int16_t index);   // clamped to 0..LAST_COLOR_INDEX
+void SetColorIndex(int16_t which, int16_t index);  // clamped to 0..LAST_COLOR_INDEX
 int16_t GetColorIndex(int16_t which);
 COLORREF ColorFromIndex(int16_t which);

@@ -44,8 +44,6 @@ int16_t SettingValue(const SettingRow* row, const PositionRecord* position) {
 void PutSetting(const SettingRow* row, PositionRecord* position, int16_t value) {
     if (value < row->lowest) value = row->lowest;
     if (value > row->highest) value = row->highest;
-    if (row->field)
-        position->*row->field = value;
-    else
-        row->set(value);
+    if (row->field) position->*row->field = value;
+    else row->set(value);
 }

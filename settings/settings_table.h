@@ -11,7 +11,7 @@ struct SettingRow {
     const char* section;
     const char* key;
     int16_t defaultValue;
-    int16_t lowest, highest;   // what loading brings a value into
+    int16_t lowest, highest;  // what loading brings a value into
     // A setting of the store, through its getter and setter, or a field of
     // the window's placement.
     int16_t (*get)();

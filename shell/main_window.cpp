@@ -49,20 +49,11 @@ static void ToggleStayOnTop(HWND window) {
 static LRESULT SystemCommand(HWND window, WPARAM wParam, LPARAM lParam) {
     // The platform keeps the low four bits of a system command.
     switch (wParam & 0xFFF0) {
-    case IDM_CONTROLS:
-        CreateDialog(AppInstance, "Control", window, CONTROL);
-        return 0;
-    case IDM_COLORS:
-        CreateDialog(AppInstance, "Color", window, COLORDLGPROC);
-        return 0;
-    case IDM_STAYONTOP:
-        ToggleStayOnTop(window);
-        return 0;
-    case IDM_ABOUT:
-        CreateDialog(AppInstance, "Copyright", window, ABOUTDLGPROC);
-        return 0;
-    default:
-        return DefWindowProc(window, WM_SYSCOMMAND, wParam, lParam);
+    case IDM_CONTROLS: CreateDialog(AppInstance, "Control", window, CONTROL); return 0;
+    case IDM_COLORS: CreateDialog(AppInstance, "Color", window, COLORDLGPROC); return 0;
+    case IDM_STAYONTOP: ToggleStayOnTop(window); return 0;
+    case IDM_ABOUT: CreateDialog(AppInstance, "Copyright", window, ABOUTDLGPROC); return 0;
+    default: return DefWindowProc(window, WM_SYSCOMMAND, wParam, lParam);
     }
 }
 
@@ -82,7 +73,7 @@ LRESULT MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
         BeginPaint(window, &ps);
-        PaintGraph(window);   // draws through a context of its own
+        PaintGraph(window);  // draws through a context of its own
         EndPaint(window, &ps);
         return 0;
     }
@@ -118,14 +109,10 @@ LRESULT MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
 
-    case WM_SYSCOMMAND:
-        return SystemCommand(window, wParam, lParam);
+    case WM_SYSCOMMAND: return SystemCommand(window, wParam, lParam);
 
-    case WM_TIMER:
-        TakeSample(window);
-        return 0;
+    case WM_TIMER: TakeSample(window); return 0;
 
-    default:
-        return DefWindowProc(window, message, wParam, lParam);
+    default: return DefWindowProc(window, message, wParam, lParam);
     }
 }

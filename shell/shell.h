@@ -3,8 +3,8 @@
 
 #include "platform/types.h"
 
-extern HINSTANCE AppInstance;   // the instance WinMain was given
-extern HMENU OptionsPopup;      // "&Options..." once it sits in the system menu
+extern HINSTANCE AppInstance;  // the instance WinMain was given
+extern HMENU OptionsPopup;     // "&Options..." once it sits in the system menu
 
 BOOL RegisterMainClass(HINSTANCE instance);
 int CreateMainWindow(HINSTANCE instance, int showCommand);

@@ -20,7 +20,7 @@ BOOL RegisterMainClass(HINSTANCE instance) {
     wc.cbClsExtra = 0;
     wc.cbWndExtra = 0;
     wc.hInstance = instance;
-    wc.hIcon = 0;   // minimised, the window paints its own picture
+    wc.hIcon = 0;  // minimised, the window paints its own picture
     wc.hCursor = LoadCursor(0, IDC_ARROW);
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
     wc.lpszMenuName = "Options";
@@ -32,10 +32,10 @@ int CreateMainWindow(HINSTANCE instance, int showCommand) {
     AppInstance = instance;
     LoadSettings(&Position);
 
-    HWND window = CreateWindow("WEXAWClass", "Sindravel",
-                               WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX,
-                               Position.Horizontal, Position.Vertical, Position.Width,
-                               Position.Height, 0, 0, instance, nullptr);
+    HWND window =
+        CreateWindow("WEXAWClass", "Sindravel",
+                     WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, Position.Horizontal,
+                     Position.Vertical, Position.Width, Position.Height, 0, 0, instance, nullptr);
     if (!window) return 0;
 
     OptionsPopup = InstallOptionsMenu(window);

@@ -23,9 +23,9 @@ struct Surface {
     int width = 0;
     int height = 0;
     bool indexed = false;
-    std::vector<uint8_t> indices;   // while indexed
-    std::vector<uint32_t> colors;   // while indexed: what each index shows
-    std::vector<uint32_t> pixels;   // otherwise
+    std::vector<uint8_t> indices;  // while indexed
+    std::vector<uint32_t> colors;  // while indexed: what each index shows
+    std::vector<uint32_t> pixels;  // otherwise
 
     // What drawing changed since the backend last took the picture; not
     // exact when it cannot tell (the backend then sends it all).
@@ -43,20 +43,20 @@ struct Surface {
     void resize(int w, int h, uint32_t fill = 0);
     // The pixel as 0x00RRGGBB.
     uint32_t at(int x, int y) const {
-        const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+        const size_t i =
+            static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
         return indexed ? colors[indices[i]] : pixels[i];
     }
     // Leaves the indexed form, for code that writes words.
     uint32_t* words();
     // Sets one pixel, keeping the indexed form while the colour has an index.
     void put(int x, int y, uint32_t color) {
-        const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+        const size_t i =
+            static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
         solidKnown = false;
         const int index = indexOf(color);
-        if (index >= 0)
-            indices[i] = static_cast<uint8_t>(index);
-        else
-            words()[i] = color;
+        if (index >= 0) indices[i] = static_cast<uint8_t>(index);
+        else words()[i] = color;
     }
     // Every pixel that colour, indexed again where it can be.
     void fillAll(uint32_t color);
@@ -78,7 +78,7 @@ struct Surface {
 
 private:
     int findIndex(uint32_t color);
-    uint32_t lastColor_ = 0xFFFFFFFFu;   // indexOf's last answer
+    uint32_t lastColor_ = 0xFFFFFFFFu;  // indexOf's last answer
     int lastIndex_ = -1;
 };
 
@@ -125,7 +125,7 @@ public:
     virtual void windowCreated(HWND hwnd) = 0;
     virtual void windowDestroyed(HWND hwnd) = 0;
     virtual void windowShowStateChanged(HWND hwnd, ShowState state) = 0;
-    virtual void windowRectChanged(HWND hwnd) = 0;   // moved or sized by the program
+    virtual void windowRectChanged(HWND hwnd) = 0;  // moved or sized by the program
     virtual void windowTextChanged(HWND hwnd) = 0;
     virtual void windowTopmostChanged(HWND hwnd, bool topmost) = 0;
     virtual void windowSizeLimitsChanged(HWND hwnd, int minW, int minH, int maxW, int maxH) = 0;

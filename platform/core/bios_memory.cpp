@@ -55,7 +55,7 @@ WORD BiosMemorySize() {
         if (parseRange(iomem.c_str() + line, &start, &end, &name) && name == "System RAM") {
             if (start == 0 && end == 0) return kUsualKb;
             if (start < kOneMiB && end >= start) {
-                const uint64_t top = end >= kOneMiB ? kOneMiB : end + 1;   // the end is inclusive
+                const uint64_t top = end >= kOneMiB ? kOneMiB : end + 1;  // the end is inclusive
                 return static_cast<WORD>(top / 1024);
             }
             // Ranges are listed in address order: past 1 MiB none can follow.

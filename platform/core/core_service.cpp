@@ -76,8 +76,7 @@ std::vector<int> coreWakeDescriptors() {
 void drainEndSessionWake(int fd) {
     if (fd != g_wakeRead) return;
     char buffer[64];
-    while (read(fd, buffer, sizeof buffer) > 0) {
-    }
+    while (read(fd, buffer, sizeof buffer) > 0) {}
 }
 
 void requestEndSession() {

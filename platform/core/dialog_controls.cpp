@@ -158,8 +158,7 @@ bool controlKey(HWND hwnd, ControlState& s, UINT message, WORD key) {
         coreScrollRequest(hwnd, down ? code : SB_ENDSCROLL, 0);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -176,22 +175,17 @@ LRESULT controlWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         composeDialog(s->dialog);
         return 0;
     }
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_SETTEXT: {
         LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
         controlUpdated(hwnd);
         return r;
     }
-    case WM_DESTROY:
-        g_controls.erase(hwnd);
-        return 0;
+    case WM_DESTROY: g_controls.erase(hwnd); return 0;
     case WM_SETFOCUS:
         if (DialogState* d = dialogState(s->dialog)) d->focus = hwnd;
         return 0;
-    case WM_KILLFOCUS:
-        s->spaceDown = false;
-        return 0;
+    case WM_KILLFOCUS: s->spaceDown = false; return 0;
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_SYSKEYDOWN:
@@ -208,10 +202,8 @@ LRESULT controlWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             controlUpdated(hwnd);
             return static_cast<LRESULT>(s->items.size() - 1);
         }
-        case CB_GETCOUNT:
-            return static_cast<LRESULT>(s->items.size());
-        case CB_GETCURSEL:
-            return s->selection;
+        case CB_GETCOUNT: return static_cast<LRESULT>(s->items.size());
+        case CB_GETCURSEL: return s->selection;
         case CB_SETCURSEL: {
             // An index outside the list (-1 included) clears the selection.
             int index = static_cast<int16_t>(wParam);
@@ -232,8 +224,7 @@ LRESULT controlWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (s->kind == ControlKind::RadioButton) {
         switch (message) {
-        case BM_GETCHECK:
-            return s->checked ? 1 : 0;
+        case BM_GETCHECK: return s->checked ? 1 : 0;
         case BM_SETCHECK:
             s->checked = wParam != 0;
             controlUpdated(hwnd);
@@ -268,17 +259,17 @@ void registerControlClasses() {
         WNDCLASS wc{};
         wc.lpfnWndProc = controlWndProc;
         wc.lpszClassName = name;
-        RegisterClass(&wc);   // fails harmlessly when already registered
+        RegisterClass(&wc);  // fails harmlessly when already registered
     }
 }
 
 HWND createControl(HWND dialog, const DialogItemTemplate& item, ControlKind kind, const RECT& r,
                    HINSTANCE instance) {
     DWORD style = item.style | WS_CHILD;
-    HWND control = CreateWindow(classNameOf(kind), item.text ? item.text : "", style, r.left, r.top,
-                                r.right - r.left, r.bottom - r.top, dialog,
-                                static_cast<HMENU>(static_cast<uint16_t>(item.id)), instance,
-                                nullptr);
+    HWND control =
+        CreateWindow(classNameOf(kind), item.text ? item.text : "", style, r.left, r.top,
+                     r.right - r.left, r.bottom - r.top, dialog,
+                     static_cast<HMENU>(static_cast<uint16_t>(item.id)), instance, nullptr);
     if (!control) return 0;
     ControlState& s = g_controls[control];
     s = ControlState();
@@ -356,7 +347,8 @@ HWND dialogOkButton(HWND dialog) {
     if (!d || !d->okId) return 0;
     const HWND ok = GetDlgItem(dialog, d->okId);
     const ControlState* s = controlState(ok);
-    if (!s || (s->kind != ControlKind::PushButton && s->kind != ControlKind::DefPushButton)) return 0;
+    if (!s || (s->kind != ControlKind::PushButton && s->kind != ControlKind::DefPushButton))
+        return 0;
     return ok;
 }
 
@@ -377,10 +369,8 @@ void coreButtonClicked(HWND button) {
         }
         break;
     case ControlKind::PushButton:
-    case ControlKind::DefPushButton:
-        break;
-    default:
-        return;   // nothing else answers a click
+    case ControlKind::DefPushButton: break;
+    default: return;  // nothing else answers a click
     }
     notifyDialog(button, *s, BN_CLICKED);
 }
@@ -396,7 +386,8 @@ void coreScrollRequest(HWND scrollBar, int code, int thumbPosition) {
     focusOnUse(scrollBar, *s);
     if (!(s = controlState(scrollBar))) return;
     if (code < SB_LINEUP || code > SB_ENDSCROLL) return;
-    int thumb = (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) ? clampToRange(*s, thumbPosition) : 0;
+    int thumb =
+        (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) ? clampToRange(*s, thumbPosition) : 0;
     SendMessage(s->dialog, WM_VSCROLL, static_cast<WPARAM>(code), MAKELPARAM(thumb, scrollBar));
 }
 

@@ -114,13 +114,11 @@ LRESULT dialogWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         composeDialog(hwnd);
         return 0;
     }
-    case WM_ERASEBKGND:
-        return 1;   // the face is painted with WM_PAINT
+    case WM_ERASEBKGND: return 1;  // the face is painted with WM_PAINT
     case WM_CLOSE:
         // As with the original dialog manager, closing asks for cancel;
         // the dialog decides (ours ignore it).
-        if (!proc(hwnd, message, wParam, lParam))
-            SendMessage(hwnd, WM_COMMAND, IDCANCEL, 0);
+        if (!proc(hwnd, message, wParam, lParam)) SendMessage(hwnd, WM_COMMAND, IDCANCEL, 0);
         return 0;
     case WM_DESTROY: {
         proc(hwnd, message, wParam, lParam);
@@ -150,8 +148,7 @@ LRESULT dialogWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
     case WM_COMMAND:
-    case WM_VSCROLL:
-        return 0;
+    case WM_VSCROLL: return 0;
     }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
@@ -182,7 +179,7 @@ void registerDialogClasses() {
     WNDCLASS wc{};
     wc.lpfnWndProc = dialogWndProc;
     wc.lpszClassName = kDialogClass;
-    RegisterClass(&wc);   // fails harmlessly when already registered
+    RegisterClass(&wc);  // fails harmlessly when already registered
     registerControlClasses();
 }
 
@@ -232,8 +229,7 @@ HWND CreateDialog(HINSTANCE instance, const char* templateName, HWND parent, DLG
 
     d.proc = proc;
     HWND focus = firstTabStop(d);
-    if (SendMessage(dialog, WM_INITDIALOG, focus, 0) && focus && isWindow(focus))
-        SetFocus(focus);
+    if (SendMessage(dialog, WM_INITDIALOG, focus, 0) && focus && isWindow(focus)) SetFocus(focus);
     if (isWindow(dialog) && (res->style & WS_VISIBLE)) ShowWindow(dialog, SW_SHOWNORMAL);
     return isWindow(dialog) ? dialog : 0;
 }

@@ -25,8 +25,7 @@ struct Canvas {
     void pixel(int x, int y, uint32_t c) {
         x += ox;
         y += oy;
-        if (x >= 0 && y >= 0 && x < s.width && y < s.height)
-            s.put(x, y, c);
+        if (x >= 0 && y >= 0 && x < s.width && y < s.height) s.put(x, y, c);
     }
     void fill(int x, int y, int w, int h, uint32_t c) {
         for (int j = y; j < y + h; ++j)
@@ -56,7 +55,7 @@ uint32_t faceColor(bool look3d) { return look3d ? kFace3d : kWhite; }
 void paintButton(Canvas& c, int w, int h, bool look3d, bool isDefault) {
     c.fill(0, 0, w, h, faceColor(look3d));
     int inset = 0;
-    if (isDefault) {   // the default button's heavier border
+    if (isDefault) {  // the default button's heavier border
         c.frame(0, 0, w, h, kBlack);
         inset = 1;
     }
@@ -80,7 +79,8 @@ void paintRadio(Canvas& c, int w, int h, bool look3d, bool checked) {
             const double dist = dx * dx + dy * dy;
             if (dist > r * r) continue;
             uint32_t colour = kWhite;
-            if (dist > (r - 1) * (r - 1)) colour = !look3d ? kBlack : (dx + dy < 0 ? kShadow : kFace3d);
+            if (dist > (r - 1) * (r - 1))
+                colour = !look3d ? kBlack : (dx + dy < 0 ? kShadow : kFace3d);
             if (checked && dist <= (r / 3) * (r / 3)) colour = kBlack;
             c.pixel(x, top + y, colour);
         }
@@ -140,7 +140,7 @@ void paintScrollBar(Canvas& c, int w, int h, bool look3d, const ControlState& st
     paintBox(c, 0, h - arrow, w, arrow, look3d, Arrow::Down);
     int trough = h - 2 * arrow;
     int range = st.scrollMax - st.scrollMin;
-    if (range <= 0 || trough < arrow) return;   // an empty range shows no thumb
+    if (range <= 0 || trough < arrow) return;  // an empty range shows no thumb
     int top = arrow + (st.scrollPos - st.scrollMin) * (trough - arrow) / range;
     paintBox(c, 0, top, w, arrow, look3d, Arrow::None);
 }
@@ -148,7 +148,7 @@ void paintScrollBar(Canvas& c, int w, int h, bool look3d, const ControlState& st
 void paintGroupBox(Canvas& c, int w, int h, bool look3d) {
     // The frame starts half a text line down, where the title sits.
     const int top = std::min(h - 1, 6);
-    if (look3d) {   // etched: a dark line with a light one beside it
+    if (look3d) {  // etched: a dark line with a light one beside it
         c.frame(1, top + 1, w - 1, h - top - 1, kWhite);
         c.frame(0, top, w - 1, h - top - 1, kShadow);
     } else {

@@ -17,11 +17,11 @@ struct ControlState {
     int id = -1;
     ControlKind kind = ControlKind::Text;
     DWORD style = 0;
-    RECT rect{};   // in the dialog's client area, pixels
+    RECT rect{};  // in the dialog's client area, pixels
     // Combo box
     std::vector<std::string> items;
     int selection = -1;
-    int listHeight = 0;   // the whole box's height with its list dropped
+    int listHeight = 0;  // the whole box's height with its list dropped
     // Radio button
     bool checked = false;
     // Buttons: Space went down on it and has not come up yet
@@ -31,11 +31,11 @@ struct ControlState {
 };
 
 struct DialogState {
-    DLGPROC proc = nullptr;   // null until the controls are made
+    DLGPROC proc = nullptr;  // null until the controls are made
     bool look3d = false;
-    std::vector<HWND> controls;   // template order
-    HWND focus = 0;   // the control that had the focus last, given back on return
-    int okId = 0;     // the template's OK button
+    std::vector<HWND> controls;  // template order
+    HWND focus = 0;              // the control that had the focus last, given back on return
+    int okId = 0;                // the template's OK button
 };
 
 // Null when hwnd is not a live dialog or control of ours.
@@ -46,7 +46,7 @@ ControlState* controlState(HWND control);
 // a dialog unit is a quarter of the one and an eighth of the other.
 void dialogFontMetrics(int* averageWidth, int* height);
 
-bool sameClass(const std::string& className, const char* name);   // case-blind
+bool sameClass(const std::string& className, const char* name);  // case-blind
 
 // Registers the dialog class and the control classes (again after a reset).
 void registerDialogClasses();

@@ -64,9 +64,8 @@ void PressKey(WORD virtualKey, bool shift, bool alt) {
 bool ReadControl(HWND control, ControlInfo* info) {
     plat::ControlView v;
     if (!info || !plat::coreControlView(control, &v)) return false;
-    static const char* const kinds[] = {"button",     "defbutton",  "radio",
-                                        "groupbox",   "text",       "grayframe",
-                                        "blackframe", "combobox",   "scrollbar"};
+    static const char* const kinds[] = {"button",    "defbutton",  "radio",    "groupbox", "text",
+                                        "grayframe", "blackframe", "combobox", "scrollbar"};
     info->kind = kinds[static_cast<int>(v.kind)];
     info->id = v.id;
     info->text = v.text;

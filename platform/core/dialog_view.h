@@ -14,21 +14,21 @@ enum class ControlKind {
     DefPushButton,
     RadioButton,
     GroupBox,
-    Text,         // centred static text
+    Text,  // centred static text
     GrayFrame,
-    BlackFrame,   // the program draws inside it
-    ComboBox,     // drop-down list
-    ScrollBar,    // vertical
+    BlackFrame,  // the program draws inside it
+    ComboBox,    // drop-down list
+    ScrollBar,   // vertical
 };
 
 struct ControlView {
     ControlKind kind = ControlKind::Text;
     int id = -1;
     std::string text;
-    RECT rect{};   // in the dialog's client area, pixels
+    RECT rect{};  // in the dialog's client area, pixels
     std::vector<std::string> items;
-    int selection = -1;   // -1: none
-    int listHeight = 0;   // a combo box's height with its list dropped
+    int selection = -1;  // -1: none
+    int listHeight = 0;  // a combo box's height with its list dropped
     bool checked = false;
     int scrollMin = 0, scrollMax = 0, scrollPos = 0;
 };

@@ -25,16 +25,18 @@ void coreUserPlacedWindow(HWND hwnd, const RECT& windowRect) {
     if (!(w = findWindow(hwnd))) return;
     const int asked = windowRect.right - windowRect.left;
     const int askedHeight = windowRect.bottom - windowRect.top;
-    const int width = std::min<int>(std::max<int>(asked, w->limits.ptMinTrackSize.x),
-                                    w->limits.ptMaxTrackSize.x);
+    const int width =
+        std::min<int>(std::max<int>(asked, w->limits.ptMinTrackSize.x), w->limits.ptMaxTrackSize.x);
     const int height = std::min<int>(std::max<int>(askedHeight, w->limits.ptMinTrackSize.y),
                                      w->limits.ptMaxTrackSize.y);
     const FrameExtents f = frameOf(*w);
     RECT client;
     client.left = static_cast<int16_t>(windowRect.left + f.left);
     client.top = static_cast<int16_t>(windowRect.top + f.top);
-    client.right = static_cast<int16_t>(std::max(windowRect.left + width - f.right, client.left + 0));
-    client.bottom = static_cast<int16_t>(std::max(windowRect.top + height - f.bottom, client.top + 0));
+    client.right =
+        static_cast<int16_t>(std::max(windowRect.left + width - f.right, client.left + 0));
+    client.bottom =
+        static_cast<int16_t>(std::max(windowRect.top + height - f.bottom, client.top + 0));
     placeClient(hwnd, client, true);
     // The window manager must learn that the size was held.
     if (findWindow(hwnd) && (width != asked || height != askedHeight))
@@ -50,8 +52,8 @@ void coreFrameChanged(HWND hwnd, const FrameExtents& before, const RECT* clientN
     // The user moved or sized the window after it was framed: that stands,
     // and putting back the platform's older placement would undo it.
     if (clientNow && !w->minimized &&
-        (clientNow->left != c.left || clientNow->top != c.top ||
-         clientNow->right != c.right || clientNow->bottom != c.bottom)) {
+        (clientNow->left != c.left || clientNow->top != c.top || clientNow->right != c.right ||
+         clientNow->bottom != c.bottom)) {
         whole.left = static_cast<int16_t>(clientNow->left - now.left);
         whole.top = static_cast<int16_t>(clientNow->top - now.top);
         whole.right = static_cast<int16_t>(clientNow->right + now.right);
@@ -146,8 +148,8 @@ WindowInfo coreWindowInfo(HWND hwnd) {
     info.windowRect = windowScreenRect(*w);
     info.clientRect = clientScreenRect(*w);
     info.text = w->text;
-    info.state = !w->visible ? ShowState::Hidden
-                             : (w->minimized ? ShowState::Minimized : ShowState::Normal);
+    info.state =
+        !w->visible ? ShowState::Hidden : (w->minimized ? ShowState::Minimized : ShowState::Normal);
     return info;
 }
 

@@ -46,12 +46,12 @@ void coreScrollRequest(HWND scrollBar, int code, int thumbPosition);
 void coreControlPressed(HWND control);
 
 // Read access for backends.
-const Surface* coreWindowSurface(HWND hwnd);   // client area pixels, null if none
+const Surface* coreWindowSurface(HWND hwnd);  // client area pixels, null if none
 // What drawing changed on the window's surface since the last call; the
 // backend takes it when it presents the surface.
 struct SurfaceChanges {
     bool changed = false;
-    bool exact = false;   // else: assume all of it changed
+    bool exact = false;  // else: assume all of it changed
     PictureChanges changes;
 };
 SurfaceChanges coreTakeSurfaceChanges(HWND hwnd);

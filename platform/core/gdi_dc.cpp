@@ -41,11 +41,10 @@ Target targetFilled(const Dc& dc, int64_t left, int64_t top, int64_t right, int6
     }
     if (Object* b = dc.bitmapObject) {
         if (b->fillPending) {
-            const bool whole = left <= 0 && top <= 0 && right >= b->bits.width && bottom >= b->bits.height;
-            if (whole)
-                b->fillPending = false;
-            else
-                settle(*b);
+            const bool whole =
+                left <= 0 && top <= 0 && right >= b->bits.width && bottom >= b->bits.height;
+            if (whole) b->fillPending = false;
+            else settle(*b);
         }
         t.surface = &b->bits;
         t.mono = b->mono;
@@ -122,14 +121,14 @@ BOOL DeleteDC(HDC dc) {
 int GetDeviceCaps(HDC dc, int index) {
     if (!findDc(dc)) return 0;
     switch (index) {
-        case HORZRES:
-        case VERTRES: {
-            int width = 0, height = 0;
-            plat::backend().screenSize(&width, &height);
-            return index == HORZRES ? width : height;
-        }
-        case BITSPIXEL: return 24;
-        case NUMCOLORS: return STATIC_COLOR_COUNT;
-        default: return 0;
+    case HORZRES:
+    case VERTRES: {
+        int width = 0, height = 0;
+        plat::backend().screenSize(&width, &height);
+        return index == HORZRES ? width : height;
+    }
+    case BITSPIXEL: return 24;
+    case NUMCOLORS: return STATIC_COLOR_COUNT;
+    default: return 0;
     }
 }

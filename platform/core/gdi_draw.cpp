@@ -23,7 +23,8 @@ COLORREF toColorRef(uint32_t pixel) {
 
 // The half-open range [*first, *last) of i in [0, count) for which
 // origin + step * i lies in [0, limit); step is +1 or -1.
-void clipSteps(int64_t origin, int step, int64_t limit, int64_t count, int64_t* first, int64_t* last) {
+void clipSteps(int64_t origin, int step, int64_t limit, int64_t count, int64_t* first,
+               int64_t* last) {
     int64_t lo, hi;
     if (step > 0) {
         lo = -origin;
@@ -61,18 +62,21 @@ void fillRun(uint8_t* out, uint8_t* end, uint8_t value) {
 void fillRun(uint32_t* out, uint32_t* end, uint32_t value) { std::fill(out, end, value); }
 
 template <typename Pixel>
-void fillRows(Pixel* base, int64_t width, int64_t left, int64_t top, int64_t right, int64_t bottom, Pixel value) {
+void fillRows(Pixel* base, int64_t width, int64_t left, int64_t top, int64_t right, int64_t bottom,
+              Pixel value) {
     if (left == 0 && right == width) {
         // Whole rows lie end to end: one run.
         fillRun(base + top * width, base + bottom * width, value);
         return;
     }
-    for (int64_t y = top; y < bottom; ++y) fillRun(base + y * width + left, base + y * width + right, value);
+    for (int64_t y = top; y < bottom; ++y)
+        fillRun(base + y * width + left, base + y * width + right, value);
 }
 
 // Fills the rectangle, clipped, with one pixel value; true if any pixel
 // was set.
-bool fill(plat::Surface& s, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t pixel) {
+bool fill(plat::Surface& s, int64_t left, int64_t top, int64_t right, int64_t bottom,
+          uint32_t pixel) {
     left = std::max<int64_t>(left, 0);
     top = std::max<int64_t>(top, 0);
     right = std::min<int64_t>(right, s.width);
@@ -93,7 +97,9 @@ bool fill(plat::Surface& s, int64_t left, int64_t top, int64_t right, int64_t bo
 namespace plat {
 namespace gdi {
 
-void fillRowsWith(Surface& s, int top, int bottom, uint32_t pixel) { fill(s, 0, top, s.width, bottom, pixel); }
+void fillRowsWith(Surface& s, int top, int bottom, uint32_t pixel) {
+    fill(s, 0, top, s.width, bottom, pixel);
+}
 
 }  // namespace gdi
 }  // namespace plat
@@ -108,10 +114,8 @@ struct Ink {
     uint8_t index = 0;
     uint32_t pixel = 0;
     void put(size_t at) const {
-        if (indices)
-            indices[at] = index;
-        else
-            words[at] = pixel;
+        if (indices) indices[at] = index;
+        else words[at] = pixel;
     }
 };
 
@@ -159,7 +163,8 @@ void stepSteep(Pixel* out, ptrdiff_t rowStep, ptrdiff_t across, int64_t n, Pixel
 // a check per pixel. Step 0 has offset 0 and remainder n - 1, so no
 // division is needed either.
 template <typename Pixel>
-void lineInside(Pixel* base, int64_t width, int64_t x0, int64_t y0, int64_t x, int64_t y, Pixel value) {
+void lineInside(Pixel* base, int64_t width, int64_t x0, int64_t y0, int64_t x, int64_t y,
+                Pixel value) {
     const int64_t adx = x >= x0 ? x - x0 : x0 - x, ady = y >= y0 ? y - y0 : y0 - y;
     const bool xMajor = adx >= ady;
     const int64_t n = xMajor ? adx : ady;
@@ -170,12 +175,13 @@ void lineInside(Pixel* base, int64_t width, int64_t x0, int64_t y0, int64_t x, i
         stepSteep(out, yStep, adx ? xStep : 0, n, value);
         return;
     }
-    stepInside(out, xMajor ? xStep : yStep, xMajor ? yStep : xStep, n, n - 1, 2 * (xMajor ? ady : adx), 2 * n,
-               value);
+    stepInside(out, xMajor ? xStep : yStep, xMajor ? yStep : xStep, n, n - 1,
+               2 * (xMajor ? ady : adx), 2 * n, value);
 }
 
 // A line with an end outside the target: only its steps inside are set.
-__attribute__((noinline)) void lineClipped(Dc& d, const Target& t, int64_t x0, int64_t y0, int64_t x, int64_t y) {
+__attribute__((noinline)) void lineClipped(Dc& d, const Target& t, int64_t x0, int64_t y0,
+                                           int64_t x, int64_t y) {
     const int64_t width = t.surface->width;
     const int64_t dx = x - x0, dy = y - y0;
     const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
@@ -211,18 +217,22 @@ __attribute__((noinline)) void lineClipped(Dc& d, const Target& t, int64_t x0, i
         // one too, so is every step between (a graph's line to a sample
         // on the row below the picture).
         const int64_t lastOffset = (2 * (last - 1) * minorLength + n - 1) / twoN;
-        const int64_t m0 = minorOrigin + minorStep * quotient, m1 = minorOrigin + minorStep * lastOffset;
+        const int64_t m0 = minorOrigin + minorStep * quotient,
+                      m1 = minorOrigin + minorStep * lastOffset;
         if (m0 >= 0 && m0 < minorLimit && m1 >= 0 && m1 < minorLimit) {
             const int64_t along = majorOrigin + majorStep * first;
-            const size_t start = static_cast<size_t>(xMajor ? m0 * width + along : along * width + m0);
-            const ptrdiff_t alongStep = xMajor ? majorStep : majorStep * static_cast<ptrdiff_t>(width);
-            const ptrdiff_t acrossStep = xMajor ? minorStep * static_cast<ptrdiff_t>(width) : minorStep;
+            const size_t start =
+                static_cast<size_t>(xMajor ? m0 * width + along : along * width + m0);
+            const ptrdiff_t alongStep =
+                xMajor ? majorStep : majorStep * static_cast<ptrdiff_t>(width);
+            const ptrdiff_t acrossStep =
+                xMajor ? minorStep * static_cast<ptrdiff_t>(width) : minorStep;
             if (ink.indices)
-                stepInside(ink.indices + start, alongStep, acrossStep, last - first, remainder, twoMinor, twoN,
-                           ink.index);
+                stepInside(ink.indices + start, alongStep, acrossStep, last - first, remainder,
+                           twoMinor, twoN, ink.index);
             else
-                stepInside(ink.words + start, alongStep, acrossStep, last - first, remainder, twoMinor, twoN,
-                           ink.pixel);
+                stepInside(ink.words + start, alongStep, acrossStep, last - first, remainder,
+                           twoMinor, twoN, ink.pixel);
             t.surface->noteChanged();
             noteDrawn(d);
             return;
@@ -232,7 +242,7 @@ __attribute__((noinline)) void lineClipped(Dc& d, const Target& t, int64_t x0, i
         int64_t offset;
         if (narrow) {
             offset = quotient;
-            remainder += twoMinor;   // at most 2n: the minor axis is the shorter
+            remainder += twoMinor;  // at most 2n: the minor axis is the shorter
             if (remainder >= twoN) {
                 remainder -= twoN;
                 ++quotient;
@@ -285,20 +295,20 @@ BOOL LineTo(HDC dc, int x, int y) {
     if (!t.surface) return TRUE;
 
     const int64_t width = t.surface->width, height = t.surface->height;
-    if (x0 >= 0 && x0 < width && y0 >= 0 && y0 < height && x >= 0 && x < width && y >= 0 && y < height) {
+    if (x0 >= 0 && x0 < width && y0 >= 0 && y0 < height && x >= 0 && x < width && y >= 0 &&
+        y < height) {
         if (x == x0 && y == y0) return TRUE;
         const Ink ink = inkFor(*t.surface, onTarget(pen->pixel, t.mono));
-        if (ink.indices)
-            lineInside(ink.indices, width, x0, y0, int64_t{x}, int64_t{y}, ink.index);
-        else
-            lineInside(ink.words, width, x0, y0, int64_t{x}, int64_t{y}, ink.pixel);
+        if (ink.indices) lineInside(ink.indices, width, x0, y0, int64_t{x}, int64_t{y}, ink.index);
+        else lineInside(ink.words, width, x0, y0, int64_t{x}, int64_t{y}, ink.pixel);
         t.surface->noteChanged();
         noteDrawn(*d);
         return TRUE;
     }
     // A line's pixels lie between its ends on both axes: with both ends
     // beyond one edge, none is inside (a graph's idle row below the picture).
-    if ((x0 < 0 && x < 0) || (y0 < 0 && y < 0) || (x0 >= width && x >= width) || (y0 >= height && y >= height))
+    if ((x0 < 0 && x < 0) || (y0 < 0 && y < 0) || (x0 >= width && x >= width) ||
+        (y0 >= height && y >= height))
         return TRUE;
     lineClipped(*d, t, x0, y0, x, y);
     return TRUE;
@@ -310,16 +320,16 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     if (!d) return FALSE;
     uint32_t pixel;
     switch (rop) {
-        case BLACKNESS: pixel = 0; break;
-        case WHITENESS: pixel = 0xFFFFFF; break;
-        case PATCOPY: {
-            const Object* brush = d->brushObject;
-            if (!brush) return FALSE;
-            if (brush->hollow) return targetOf(*d).surface ? TRUE : FALSE;
-            pixel = brush->pixel;
-            break;
-        }
-        default: return FALSE;
+    case BLACKNESS: pixel = 0; break;
+    case WHITENESS: pixel = 0xFFFFFF; break;
+    case PATCOPY: {
+        const Object* brush = d->brushObject;
+        if (!brush) return FALSE;
+        if (brush->hollow) return targetOf(*d).surface ? TRUE : FALSE;
+        pixel = brush->pixel;
+        break;
+    }
+    default: return FALSE;
     }
     int64_t left = x, top = y, right = static_cast<int64_t>(x) + width,
             bottom = static_cast<int64_t>(y) + height;
@@ -330,8 +340,8 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     if (Object* b = d->window ? nullptr : d->bitmapObject) {
         plat::Surface& bits = b->bits;
         const uint32_t ink = onTarget(pixel, b->mono);
-        if (bits.indexed && bits.width > 0 && bits.height > 0 && left <= 0 && top <= 0 && right >= bits.width &&
-            bottom >= bits.height && bits.indexOf(ink) >= 0) {
+        if (bits.indexed && bits.width > 0 && bits.height > 0 && left <= 0 && top <= 0 &&
+            right >= bits.width && bottom >= bits.height && bits.indexOf(ink) >= 0) {
             b->fillPending = true;
             b->pendingPixel = ink;
             b->liveTop = b->liveBottom = 0;
@@ -364,7 +374,8 @@ struct PendingRows {
 // copies only) gives its pending rows as one value, and the rows the
 // target is known to hold that value in already are not read at all.
 void copyIndices(plat::Surface& to, const plat::Surface& from, int64_t x, int64_t y, int64_t srcX,
-                 int64_t srcY, int64_t cols, int64_t rows, const PendingRows& source = PendingRows()) {
+                 int64_t srcY, int64_t cols, int64_t rows,
+                 const PendingRows& source = PendingRows()) {
     const bool whole = x == 0 && y == 0 && cols == to.width && rows == to.height;
     const bool known = source.pending && to.solidKnown && to.solidIndex == source.value;
     const int knownTop = to.solidTop, knownBottom = to.solidBottom;
@@ -377,13 +388,14 @@ void copyIndices(plat::Surface& to, const plat::Surface& from, int64_t x, int64_
         for (int64_t r = 0; r < rows; ++r) {
             const uint8_t* in;
             if (source.pending && (r < source.liveTop || r >= source.liveBottom)) {
-                if (known && (r < knownTop || r >= knownBottom)) continue;   // the same already
+                if (known && (r < knownTop || r >= knownBottom)) continue;  // the same already
                 in = flat.data();
             } else {
                 in = &from.indices[static_cast<size_t>((srcY + r) * from.width + srcX)];
             }
             uint8_t* out = &to.indices[static_cast<size_t>((y + r) * to.width + x)];
-            if (differs(static_cast<int>(r), in, out)) std::memcpy(out, in, static_cast<size_t>(cols));
+            if (differs(static_cast<int>(r), in, out))
+                std::memcpy(out, in, static_cast<size_t>(cols));
         }
     };
     if (!whole || to.changed) {
@@ -391,7 +403,9 @@ void copyIndices(plat::Surface& to, const plat::Surface& from, int64_t x, int64_
         to.noteChanged();
     } else {
         plat::PictureChangeFinder finder(to.width, to.height);
-        copyRows([&finder](int r, const uint8_t* in, const uint8_t* out) { return finder.row(r, in, out); });
+        copyRows([&finder](int r, const uint8_t* in, const uint8_t* out) {
+            return finder.row(r, in, out);
+        });
         to.changes = finder.result();
         to.changed = to.changes.areaCount > 0;
         to.changesExact = true;
@@ -436,10 +450,12 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
     if (!to.surface || !from.surface) return FALSE;
     if (width <= 0 || height <= 0) return TRUE;
 
-    const int64_t colFirst = std::max<int64_t>({0, -static_cast<int64_t>(x), -static_cast<int64_t>(srcX)});
+    const int64_t colFirst =
+        std::max<int64_t>({0, -static_cast<int64_t>(x), -static_cast<int64_t>(srcX)});
     const int64_t colLast = std::min<int64_t>({width, static_cast<int64_t>(to.surface->width) - x,
                                                static_cast<int64_t>(from.surface->width) - srcX});
-    const int64_t rowFirst = std::max<int64_t>({0, -static_cast<int64_t>(y), -static_cast<int64_t>(srcY)});
+    const int64_t rowFirst =
+        std::max<int64_t>({0, -static_cast<int64_t>(y), -static_cast<int64_t>(srcY)});
     const int64_t rowLast = std::min<int64_t>({height, static_cast<int64_t>(to.surface->height) - y,
                                                static_cast<int64_t>(from.surface->height) - srcY});
     if (colFirst >= colLast || rowFirst >= rowLast) return TRUE;
@@ -447,7 +463,8 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
     const int64_t cols = colLast - colFirst, rows = rowLast - rowFirst;
     plat::Surface& out = *to.surface;
     plat::Surface& in = *from.surface;
-    const int64_t inX = srcX + colFirst, inY = srcY + rowFirst, outX = x + colFirst, outY = y + rowFirst;
+    const int64_t inX = srcX + colFirst, inY = srcY + rowFirst, outX = x + colFirst,
+                  outY = y + rowFirst;
     if (&in != &out && !to.mono && sameColors(out, in)) {
         // The painter's copy to the window: rows of bytes as they are.
         PendingRows pending;
@@ -458,14 +475,13 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
             const int index = in.indexOf(b->pendingPixel);
             if (whole && index >= 0)
                 pending = PendingRows{true, static_cast<uint8_t>(index), b->liveTop, b->liveBottom};
-            else
-                targetOf(*s);   // sets the pending rows
+            else targetOf(*s);  // sets the pending rows
         }
         copyIndices(out, in, outX, outY, inX, inY, cols, rows, pending);
         noteDrawn(*d);
         return TRUE;
     }
-    if (&in != &out) targetOf(*s);   // a pending source's rows set (as the target's were above)
+    if (&in != &out) targetOf(*s);  // a pending source's rows set (as the target's were above)
     // Otherwise through colours: read the whole block first, as the two
     // may be one surface and overlap.
     std::vector<uint32_t> block(static_cast<size_t>(cols * rows));

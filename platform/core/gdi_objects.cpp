@@ -40,24 +40,24 @@ void fillStock(State& s) {
     bitmap.stock = true;
     bitmap.mono = true;
     bitmap.bits.resize(1, 1, 0);
-    bitmap.bits.words();   // monochrome pictures hold words
+    bitmap.bits.words();  // monochrome pictures hold words
     s.objects[kDefaultBitmap] = bitmap;
 }
 
 HGDIOBJ& slotFor(Dc& dc, Kind kind) {
     switch (kind) {
-        case Kind::Pen: return dc.pen;
-        case Kind::Brush: return dc.brush;
-        case Kind::Bitmap: break;
+    case Kind::Pen: return dc.pen;
+    case Kind::Brush: return dc.brush;
+    case Kind::Bitmap: break;
     }
     return dc.bitmap;
 }
 
 Object*& objectSlotFor(Dc& dc, Kind kind) {
     switch (kind) {
-        case Kind::Pen: return dc.penObject;
-        case Kind::Brush: return dc.brushObject;
-        case Kind::Bitmap: break;
+    case Kind::Pen: return dc.penObject;
+    case Kind::Brush: return dc.brushObject;
+    case Kind::Bitmap: break;
     }
     return dc.bitmapObject;
 }
@@ -153,9 +153,9 @@ plat_test::GdiCounts gdiCounts() {
     for (const auto& entry : gdi::state().objects) {
         if (entry.second.stock) continue;
         switch (entry.second.kind) {
-            case gdi::Kind::Pen: ++c.pens; break;
-            case gdi::Kind::Brush: ++c.brushes; break;
-            case gdi::Kind::Bitmap: ++c.bitmaps; break;
+        case gdi::Kind::Pen: ++c.pens; break;
+        case gdi::Kind::Brush: ++c.brushes; break;
+        case gdi::Kind::Bitmap: ++c.bitmaps; break;
         }
     }
     return c;
@@ -220,7 +220,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
         o.bits.indices.swap(state().spareIndices);
         o.bits.indices.resize(count);
     }
-    o.fillPending = true;   // black, set when first needed
+    o.fillPending = true;  // black, set when first needed
     return addObject(std::move(o));
 }
 

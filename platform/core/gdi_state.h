@@ -17,10 +17,10 @@ enum class Kind { Pen, Brush, Bitmap };
 struct Object {
     Kind kind = Kind::Pen;
     bool stock = false;
-    bool hollow = false;        // the null pen and null brush draw nothing
-    uint32_t pixel = 0;         // pen and brush colour, 0x00RRGGBB
-    bool mono = false;          // bitmaps: black and white only
-    Surface bits;               // bitmaps
+    bool hollow = false;  // the null pen and null brush draw nothing
+    uint32_t pixel = 0;   // pen and brush colour, 0x00RRGGBB
+    bool mono = false;    // bitmaps: black and white only
+    Surface bits;         // bitmaps
     // Bitmaps: while fillPending, the rows outside [liveTop, liveBottom)
     // hold pendingPixel, though their storage is set only when something
     // needs it. A new bitmap is black that way; a fill of it all, the
@@ -30,25 +30,25 @@ struct Object {
     bool fillPending = false;
     uint32_t pendingPixel = 0;
     int liveTop = 0, liveBottom = 0;
-    int selections = 0;         // contexts holding it (stock objects too)
-    HDC owner = 0;              // bitmaps: the memory context holding it
+    int selections = 0;  // contexts holding it (stock objects too)
+    HDC owner = 0;       // bitmaps: the memory context holding it
 };
 
 struct Dc {
-    bool window = false;        // from GetDC, else a memory context
+    bool window = false;  // from GetDC, else a memory context
     HWND hwnd = 0;
     HGDIOBJ pen = 0, brush = 0, bitmap = 0;
     // The selected objects themselves, so drawing looks nothing up: a
     // selected object cannot be deleted, and the table's entries stay put.
     Object *penObject = nullptr, *brushObject = nullptr, *bitmapObject = nullptr;
-    int x = 0, y = 0;           // current position
-    bool drawn = false;         // a pixel reached the window since GetDC
+    int x = 0, y = 0;    // current position
+    bool drawn = false;  // a pixel reached the window since GetDC
 };
 
 struct State {
-    std::map<HANDLE, Object> objects;   // stock ones included
+    std::map<HANDLE, Object> objects;  // stock ones included
     std::map<HANDLE, Dc> dcs;
-    HANDLE next = 0;                    // where the handle search resumes
+    HANDLE next = 0;  // where the handle search resumes
     // The context last looked up: drawing calls come in runs on one.
     HDC lastDc = 0;
     Dc* lastDcEntry = nullptr;
@@ -64,8 +64,8 @@ inline State& state() {
 }
 
 // Stock objects live at fixed handles below the allocated range.
-constexpr HANDLE kStockBase = 0x0010;   // + the stock index, 0..8
-constexpr HANDLE kDefaultBitmap = 0x0019;   // the memory contexts' 1 x 1 monochrome bitmap
+constexpr HANDLE kStockBase = 0x0010;      // + the stock index, 0..8
+constexpr HANDLE kDefaultBitmap = 0x0019;  // the memory contexts' 1 x 1 monochrome bitmap
 
 // A handle not naming a live object or context; 0 when all are taken.
 HANDLE newHandle();
@@ -107,8 +107,10 @@ inline Target targetRows(const Dc& dc, int64_t top, int64_t bottom) {
     // Most of a trace's strokes stay within the rows it has reached, or
     // off the picture (the row below it, where an idle sample lies).
     if (b->fillPending) {
-        const int64_t first = std::max<int64_t>(top, 0), last = std::min<int64_t>(bottom, b->bits.height);
-        if (first < last && (first < b->liveTop || last > b->liveBottom)) return targetRowsSet(dc, top, bottom);
+        const int64_t first = std::max<int64_t>(top, 0),
+                      last = std::min<int64_t>(bottom, b->bits.height);
+        if (first < last && (first < b->liveTop || last > b->liveBottom))
+            return targetRowsSet(dc, top, bottom);
     }
     return Target{&b->bits, b->mono};
 }

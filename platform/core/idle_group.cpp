@@ -60,10 +60,10 @@ bool hasWord(const std::string& list, const std::string& word, char by) {
 struct CpuGroup {
     bool found = false;
     bool v2 = false;
-    std::string mount;   // the hierarchy's mount point
-    std::string own;     // the directory of the process's own group
-    std::string dir;     // the directory of the group whose weight counts
-    std::string path;    // that group's path, as /proc/self/cgroup names it
+    std::string mount;  // the hierarchy's mount point
+    std::string own;    // the directory of the process's own group
+    std::string dir;    // the directory of the group whose weight counts
+    std::string path;   // that group's path, as /proc/self/cgroup names it
     bool isRoot() const { return found && dir == mount; }
 };
 
@@ -73,7 +73,8 @@ struct Mount {
 
 std::string below(const Mount& m, const std::string& path) {
     std::string rel = path;
-    if (m.root != "/" && rel.compare(0, m.root.size(), m.root) == 0) rel = rel.substr(m.root.size());
+    if (m.root != "/" && rel.compare(0, m.root.size(), m.root) == 0)
+        rel = rel.substr(m.root.size());
     if (rel.empty() || rel == "/") return m.point;
     return m.point + rel;
 }
@@ -118,7 +119,8 @@ CpuGroup findCpuGroup(const SchedulingFiles& files) {
         return g;
     }
     std::string controllers;
-    if (!inV2 || v2.point.empty() || files.read(v2.point + "/cgroup.controllers", &controllers) != 0 ||
+    if (!inV2 || v2.point.empty() ||
+        files.read(v2.point + "/cgroup.controllers", &controllers) != 0 ||
         !hasWord(trimmed(controllers), "cpu", ' '))
         return g;
     g.found = g.v2 = true;
@@ -181,7 +183,8 @@ IdleGroupChoice keepToIdleTime(const SchedulingFiles& files, const SchedulingFac
     // controller on along its path, and moves the process into it when the
     // scope's job runs.
     if (g.found && g.v2 && facts.startIdleScope) {
-        const std::string unit = "app-" + facts.programName + "-" + std::to_string(facts.pid) + ".scope";
+        const std::string unit =
+            "app-" + facts.programName + "-" + std::to_string(facts.pid) + ".scope";
         if (facts.startIdleScope(unit) == 0) {
             CpuGroup moved = g;
             for (int tries = 0; tries < 50 && moved.own == g.own; ++tries) {
@@ -233,23 +236,27 @@ IdleGroupChoice keepToIdleTime(const SchedulingFiles& files, const SchedulingFac
             return c;
         }
         c.how = "its session's autogroup, shared";
-        c.warning = "it shares its session's scheduling group with other processes, so a busy task "
-                    "in another group loses up to half of processor " + cpu + " to it" + advice;
+        c.warning =
+            "it shares its session's scheduling group with other processes, so a busy task "
+            "in another group loses up to half of processor " +
+            cpu + " to it" + advice;
         return c;
     }
 
     c.how = "the group " + g.path + ", shared";
-    c.warning = (failure.empty() ? "it shares its scheduling group " + g.path + " with other processes"
-                                 : failure) +
-                ", so a busy task in another group loses up to half of processor " + cpu + " to it" +
-                advice;
+    c.warning =
+        (failure.empty() ? "it shares its scheduling group " + g.path + " with other processes"
+                         : failure) +
+        ", so a busy task in another group loses up to half of processor " + cpu + " to it" +
+        advice;
     return c;
 }
 
 void leaveIdleGroup(const SchedulingFiles& files, int pid, const IdleGroupChoice& choice) {
     if (!choice.madeGroup.empty()) {
-        if (!choice.cameFrom.empty()) files.write(choice.cameFrom + "/cgroup.procs", std::to_string(pid));
-        files.removeDir(choice.madeGroup);   // fails while another copy is in it
+        if (!choice.cameFrom.empty())
+            files.write(choice.cameFrom + "/cgroup.procs", std::to_string(pid));
+        files.removeDir(choice.madeGroup);  // fails while another copy is in it
     }
     if (!choice.idledGroup.empty()) files.write(choice.idledGroup + "/cpu.idle", choice.idledWas);
 }

@@ -193,7 +193,8 @@ void readPending() {
 bool sendAll(int fd, const std::string& text, uint64_t deadline) {
     size_t sent = 0;
     while (sent < text.size()) {
-        const ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n =
+            send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;
@@ -281,7 +282,8 @@ bool parseListing(const std::string& text, Listing* listing) {
         if (!parseWord(line.substr(7, space - 7).c_str(), &hwnd) || hwnd == 0 ||
             !parseWord(line.c_str() + space + 1, &word))
             return false;
-        parsed.windows.push_back(RemoteWindow{static_cast<HWND>(hwnd), static_cast<HINSTANCE>(word)});
+        parsed.windows.push_back(
+            RemoteWindow{static_cast<HWND>(hwnd), static_cast<HINSTANCE>(word)});
     }
     *listing = std::move(parsed);
     return true;
@@ -305,8 +307,8 @@ std::string displayKey(const char* display) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string key;
     for (unsigned char c : name) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-            c == '_' || c == '-') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '.' || c == '_' || c == '-') {
             key += static_cast<char>(c);
         } else {
             key += '%';
@@ -416,7 +418,8 @@ Claim claim(const Place& place, HINSTANCE served, std::string* error) {
         *error = place.socketPath + ": too long for a socket";
         return Claim::Failed;
     }
-    const int lockFd = open(place.lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int lockFd =
+        open(place.lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lockFd < 0) {
         *error = place.lockPath + ": " + std::strerror(errno);
         return Claim::Failed;

@@ -53,9 +53,9 @@ struct Place {
 Place placeIn(const std::string& folder, const std::string& displayKey);
 
 enum class Claim {
-    First,    // the lock is ours and we listen: this is the first copy
-    Second,   // another copy holds the lock
-    Failed,   // no rendezvous can be made here (reason in *error)
+    First,   // the lock is ours and we listen: this is the first copy
+    Second,  // another copy holds the lock
+    Failed,  // no rendezvous can be made here (reason in *error)
 };
 // Takes the lock without waiting; a socket left by a copy that died is
 // replaced. The served instance word is what "list" answers.
@@ -63,13 +63,13 @@ Claim claim(const Place& place, HINSTANCE served, std::string* error);
 
 struct Listing {
     HINSTANCE instance = 0;
-    std::vector<RemoteWindow> windows;   // highest first
+    std::vector<RemoteWindow> windows;  // highest first
 };
 
 enum class Answer {
     Ok,
-    NoCopy,     // nothing listens (not yet, or no longer)
-    Refused,    // the peer is another user's, or it broke the protocol
+    NoCopy,   // nothing listens (not yet, or no longer)
+    Refused,  // the peer is another user's, or it broke the protocol
     TimedOut,
 };
 Answer askList(const Place& place, Listing* listing, int timeoutMs);

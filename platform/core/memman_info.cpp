@@ -43,7 +43,9 @@ BOOL MemManInfo(MEMMANINFO* info) {
                 sizeof *info - sizeof info->dwSize);
     info->dwSwapFilePages = pagesOf(swapTotal, pageSize);
     info->wPageSize = pageSize;
-    if (plat::meminfoKb(*meminfo, "MemTotal", &memTotal)) info->dwTotalPages = pagesOf(memTotal, pageSize);
-    if (plat::meminfoKb(*meminfo, "MemFree", &memFree)) info->dwFreePages = pagesOf(memFree, pageSize);
+    if (plat::meminfoKb(*meminfo, "MemTotal", &memTotal))
+        info->dwTotalPages = pagesOf(memTotal, pageSize);
+    if (plat::meminfoKb(*meminfo, "MemFree", &memFree))
+        info->dwFreePages = pagesOf(memFree, pageSize);
     return TRUE;
 }

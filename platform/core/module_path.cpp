@@ -72,8 +72,8 @@ int GetModuleFileName(HMODULE module, char* buffer, int size) {
     buffer[0] = '\0';
     std::string path;
     if (module != kProgramModule || !executablePath(&path)) return 0;
-    const size_t count = path.size() < static_cast<size_t>(size - 1) ? path.size()
-                                                                     : static_cast<size_t>(size - 1);
+    const size_t count =
+        path.size() < static_cast<size_t>(size - 1) ? path.size() : static_cast<size_t>(size - 1);
     std::memcpy(buffer, path.data(), count);
     buffer[count] = '\0';
     return static_cast<int>(count);

@@ -18,7 +18,8 @@ int clampTo(int value, int low, int high) { return std::max(low, std::min(value,
 
 }  // namespace
 
-bool titleBarShown(const ScreenRect& window, int titleHeight, const std::vector<ScreenRect>& workAreas) {
+bool titleBarShown(const ScreenRect& window, int titleHeight,
+                   const std::vector<ScreenRect>& workAreas) {
     const int bandBottom = window.top + std::max(titleHeight, kGrabHeight);
     for (const ScreenRect& area : workAreas) {
         const int w = std::min(window.right, area.right) - std::max(window.left, area.left);

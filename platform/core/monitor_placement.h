@@ -26,7 +26,8 @@ constexpr int kGrabHeight = 8;
 
 // Whether some work area shows kGrabWidth x kGrabHeight of the title bar,
 // the band titleHeight pixels high (at least kGrabHeight) at the window's top.
-bool titleBarShown(const ScreenRect& window, int titleHeight, const std::vector<ScreenRect>& workAreas);
+bool titleBarShown(const ScreenRect& window, int titleHeight,
+                   const std::vector<ScreenRect>& workAreas);
 
 // window where it is when its title bar is shown; otherwise moved onto the
 // nearest work area (the first of equals), keeping its size where it fits

@@ -56,19 +56,23 @@ uint64_t differingBands(const Pixel* a, const Pixel* b, int w, int band) {
 // in the row (w may be less than 16 when the row goes on to the left of a).
 template <int N>
 uint64_t sixteenBands(const uint8_t* a, const uint8_t* b, int w) {
-    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto load = [](const uint8_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
     __m128i v[16];
     for (int i = 0; i + 1 < N; ++i) v[i] = _mm_xor_si128(load(a + 16 * i), load(b + 16 * i));
     const int at = w - 16;
-    const __m128i own = _mm_cmpgt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                       _mm_set1_epi8(static_cast<char>(16 * (N - 1) - at - 1)));
+    const __m128i own =
+        _mm_cmpgt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                       _mm_set1_epi8(static_cast<char>(16 * (N - 1) - at - 1)));
     v[N - 1] = _mm_and_si128(own, _mm_xor_si128(load(a + at), load(b + at)));
     for (int i = N; i < 16; ++i) v[i] = _mm_setzero_si128();
     for (int k = 0; k < 8; ++k) v[k] = _mm_packs_epi16(v[2 * k], v[2 * k + 1]);
     for (int k = 0; k < 4; ++k) v[k] = _mm_packs_epi16(v[2 * k], v[2 * k + 1]);
     for (int k = 0; k < 2; ++k) v[k] = _mm_packs_epi16(v[2 * k], v[2 * k + 1]);
     v[0] = _mm_packs_epi16(v[0], v[1]);
-    return static_cast<uint64_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v[0], _mm_setzero_si128())) & 0xFFFF);
+    return static_cast<uint64_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v[0], _mm_setzero_si128())) &
+                                 0xFFFF);
 }
 
 template <int... N>
@@ -84,7 +88,8 @@ uint64_t differingBands<uint8_t>(const uint8_t* a, const uint8_t* b, int w, int 
     uint64_t bits = 0;
     for (int first = 0; first < w; first += 256)
         bits |= sixteenBands(a + first, b + first, std::min(256, w - first),
-                             std::make_integer_sequence<int, 16>{}) << (first / 16);
+                             std::make_integer_sequence<int, 16>{})
+                << (first / 16);
     return bits;
 }
 #endif
@@ -141,8 +146,17 @@ int lastInBand<uint8_t>(const uint8_t* a, const uint8_t* b, int from, int n, int
 }  // namespace
 
 PictureChangeFinder::PictureChangeFinder(int width, int height)
-    : w_(width), h_(height), top_(height), bottom_(-1), left_(width), right_(-1), kept_(width - 1),
-      lastTop_(height), lastBottom_(-1), firstTop_(height), firstBottom_(-1) {
+    : w_(width),
+      h_(height),
+      top_(height),
+      bottom_(-1),
+      left_(width),
+      right_(-1),
+      kept_(width - 1),
+      lastTop_(height),
+      lastBottom_(-1),
+      firstTop_(height),
+      firstBottom_(-1) {
     // Bands of 16, or wider ones so that a row's bands fit in one word.
     const int most = kBand * kMostBands;
     band_ = width > most ? kBand * ((width + most - 1) / most) : kBand;
@@ -175,7 +189,8 @@ bool PictureChangeFinder::row(int y, const Pixel* a, const Pixel* b) {
     // column is drawn differently (its stroke toward a sample off the
     // picture), and would otherwise spoil the turn every time.
     if (kept_ > 1) {
-        if (!same(a + 1, b + 2, kept_ - 1)) kept_ = std::min(kept_, 1 + firstDifference(a + 1, b + 2, kept_ - 1));
+        if (!same(a + 1, b + 2, kept_ - 1))
+            kept_ = std::min(kept_, 1 + firstDifference(a + 1, b + 2, kept_ - 1));
         if (a[0] != b[1]) {
             firstTop_ = std::min(firstTop_, y);
             firstBottom_ = std::max(firstBottom_, y);
@@ -193,7 +208,7 @@ template bool PictureChangeFinder::row<uint32_t>(int, const uint32_t*, const uin
 
 PictureChanges PictureChangeFinder::result() const {
     PictureChanges changes;
-    if (w_ <= 0 || h_ <= 0 || bottom_ < 0) return changes;   // unchanged
+    if (w_ <= 0 || h_ <= 0 || bottom_ < 0) return changes;  // unchanged
     changes.changed = {left_, top_, right_ - left_ + 1, bottom_ - top_ + 1};
     // Each band's first and last rows, from the rows' bits: a row is
     // looked at only until every band has been seen from that side.
@@ -235,9 +250,9 @@ PictureChanges PictureChangeFinder::result() const {
     if (w_ >= 3 && kept_ > 1) {
         PictureChanges turned = changes;
         turned.scroll = true;
-        if (firstBottom_ >= 0) turned.rects[turned.count++] = {0, firstTop_, 1, firstBottom_ - firstTop_ + 1};
-        if (kept_ < w_ - 1)
-            turned.rects[turned.count++] = {kept_, 0, w_ - kept_, h_};
+        if (firstBottom_ >= 0)
+            turned.rects[turned.count++] = {0, firstTop_, 1, firstBottom_ - firstTop_ + 1};
+        if (kept_ < w_ - 1) turned.rects[turned.count++] = {kept_, 0, w_ - kept_, h_};
         else if (lastBottom_ >= 0)
             turned.rects[turned.count++] = {w_ - 1, lastTop_, 1, lastBottom_ - lastTop_ + 1};
         long cost = 0;

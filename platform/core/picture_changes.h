@@ -65,11 +65,11 @@ public:
 
 private:
     int w_, h_;
-    int band_;                          // columns in a band
-    int top_, bottom_, left_, right_;   // the box that differs in place
-    std::vector<uint64_t> rowBands_;    // each row's bands that differ, a bit each
-    uint64_t bands_ = 0;                // every band that differs in some row
-    int kept_;                          // columns 1 .. kept_ - 1 are old ones moved left
+    int band_;                         // columns in a band
+    int top_, bottom_, left_, right_;  // the box that differs in place
+    std::vector<uint64_t> rowBands_;   // each row's bands that differ, a bit each
+    uint64_t bands_ = 0;               // every band that differs in some row
+    int kept_;                         // columns 1 .. kept_ - 1 are old ones moved left
     // Rows where a column drawn anew differs from what the turn leaves
     // there: the last (old column 0) and column 0 (old column 1).
     int lastTop_, lastBottom_, firstTop_, firstBottom_;

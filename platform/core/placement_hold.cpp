@@ -7,8 +7,7 @@ namespace plat {
 HoldVerdict windowSeen(PlacementHold hold, bool framed, const ScreenRect& placed,
                        const ScreenRect& seen) {
     switch (hold) {
-    case PlacementHold::Free:
-        return {PlacementHold::Free, !(seen == placed)};
+    case PlacementHold::Free: return {PlacementHold::Free, !(seen == placed)};
     case PlacementHold::Framing:
     case PlacementHold::Asking:
         // Once the frame is told, what comes next is the user's; before,

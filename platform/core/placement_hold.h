@@ -13,10 +13,10 @@
 namespace plat {
 
 enum class PlacementHold {
-    Framing,    // mapped; the window manager has told no frame yet
-    Asking,     // framing took too long: placed once more, waiting again
-    Free,       // framed: what the window manager does now is the user's
-    Held,       // it keeps the window elsewhere (a tile): the placement stands
+    Framing,  // mapped; the window manager has told no frame yet
+    Asking,   // framing took too long: placed once more, waiting again
+    Free,     // framed: what the window manager does now is the user's
+    Held,     // it keeps the window elsewhere (a tile): the placement stands
 };
 
 // The window manager showed the window's client area at seen; placed is

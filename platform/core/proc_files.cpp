@@ -64,7 +64,7 @@ bool readProcFile(const char* relative, std::string* text) {
         for (auto it = g_open.begin(); it != g_open.end(); ++it) {
             if (it->path != path) continue;
             if (readFrom(it->fd, text)) return true;
-            ::close(it->fd);   // gone bad: opened afresh below
+            ::close(it->fd);  // gone bad: opened afresh below
             g_open.erase(it);
             break;
         }
@@ -129,7 +129,9 @@ constexpr uint64_t kShareMs = 50;
 constexpr uint64_t kLimitMs = 60000;
 
 // Older than maxAge by the backend's clock, or from a clock set back.
-bool expired(uint64_t readAt, uint64_t now, uint64_t maxAge) { return now < readAt || now - readAt >= maxAge; }
+bool expired(uint64_t readAt, uint64_t now, uint64_t maxAge) {
+    return now < readAt || now - readAt >= maxAge;
+}
 
 struct Meminfo {
     bool valid = false;
@@ -153,7 +155,8 @@ const std::string* sharedMeminfo() {
     static Meminfo m;
     const uint64_t now = backend().nowMs();
     std::string path = procPath("meminfo");
-    if (m.valid && m.retrievals == g_messageRetrievals && !expired(m.readAt, now, kShareMs) && m.path == path)
+    if (m.valid && m.retrievals == g_messageRetrievals && !expired(m.readAt, now, kShareMs) &&
+        m.path == path)
         return &m.text;
     m.valid = readProcFile("meminfo", &m.text);
     m.path = std::move(path);
@@ -176,7 +179,7 @@ bool readProcLimit(const char* relative, uint64_t* value) {
         limits.erase(it);
         break;
     }
-    if (!readProcNumber(relative, value)) return false;   // not kept: tried again next time
+    if (!readProcNumber(relative, value)) return false;    // not kept: tried again next time
     if (limits.size() >= 8) limits.erase(limits.begin());  // fixture roots come and go in tests
     limits.push_back(Limit{path, now, *value});
     return true;

@@ -33,13 +33,13 @@ using ini::trim;
 // and EndProfileReads().
 struct Reading {
     ReadResult result = ReadResult::Missing;
-    int error = 0;   // why it Failed
+    int error = 0;  // why it Failed
     Document doc;
 };
 
 struct Profile {
-    std::map<std::string, std::vector<PendingWrite>> pending;   // by file name
-    std::set<std::string> swept;   // files whose leftovers this run has looked for
+    std::map<std::string, std::vector<PendingWrite>> pending;  // by file name
+    std::set<std::string> swept;  // files whose leftovers this run has looked for
     // Files whose reads are held, by name; null until the next read takes
     // a reading (at the beginning, and again after a flush of the file).
     std::map<std::string, std::unique_ptr<Reading>> held;
@@ -172,10 +172,8 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue
 
     std::string text;
     switch (plat::owedValue(fileName, wantSection, wantKey, &text)) {
-    case plat::Owed::Removed:
-        return fallback;
-    case plat::Owed::Set:
-        break;
+    case plat::Owed::Removed: return fallback;
+    case plat::Owed::Set: break;
     case plat::Owed::Nothing: {
         plat::ini::Document fresh;
         const plat::ini::Document* doc = plat::documentForRead(fileName, &fresh);
@@ -222,8 +220,8 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
         write.wholeSection = true;
     } else {
         write.key = plat::ini::trim(key);
-        if (write.key.empty() || write.key.find('=') != std::string::npos ||
-            write.key[0] == '[' || write.key[0] == ';' || plat::hasLineBreak(key))
+        if (write.key.empty() || write.key.find('=') != std::string::npos || write.key[0] == '[' ||
+            write.key[0] == ';' || plat::hasLineBreak(key))
             return FALSE;
         if (!value) {
             write.remove = true;
@@ -244,7 +242,9 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
 
 namespace plat_test {
 
-void SetFlushHook(std::function<bool(FlushStep)> hook) { plat::profile().stepHook = std::move(hook); }
+void SetFlushHook(std::function<bool(FlushStep)> hook) {
+    plat::profile().stepHook = std::move(hook);
+}
 
 void SetProfileReadHook(std::function<void(const std::string&)> hook) {
     plat::profile().readHook = std::move(hook);

@@ -136,7 +136,7 @@ bool writeTarget(const std::string& path, std::string* target) {
     } else {
         pushParts(path, &parts);
     }
-    std::string done;   // walked so far, with no link in it; "" is the root
+    std::string done;  // walked so far, with no link in it; "" is the root
     int links = 0;
     while (!parts.empty()) {
         const std::string name = parts.back();
@@ -249,15 +249,15 @@ namespace {
 int createTemp(const std::string& path, std::string* temp) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         *temp = tempPath(path, attempt);
-        const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const int fd =
+            open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return -1;
         }
         // Where locks do not work the save goes on without one; a leftover
         // there is never taken for stale either.
-        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
         // A run that looked for leftovers before we held the lock may have
         // taken the file away.
         struct stat opened, named;
@@ -306,7 +306,7 @@ bool replaceFile(const std::string& path, const std::string& text,
     // The lock is held until the file is in place.
     if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
     const int error = errno;
-    close(fd);   // after the fsync nothing is lost here
+    close(fd);  // after the fsync nothing is lost here
     if (!ok) {
         unlink(temp.c_str());
         return failWith(error);

@@ -168,7 +168,8 @@ namespace {
 bool endsBlank(const Document& doc, const Line& line) {
     const std::string_view text = textOf(doc, line);
     const size_t newline = text.rfind('\n');
-    const std::string_view last = newline == std::string_view::npos ? text : text.substr(newline + 1);
+    const std::string_view last =
+        newline == std::string_view::npos ? text : text.substr(newline + 1);
     for (char c : last)
         if (!isBlank(c)) return false;
     return true;
@@ -197,8 +198,7 @@ size_t findEntry(const Document& doc, const std::string& section, const std::str
     bool inSection = false;
     for (size_t i = 0; i < doc.lines.size(); ++i) {
         const Line& line = doc.lines[i];
-        if (opensSection(line))
-            inSection = isHeaderOf(doc, line, section);
+        if (opensSection(line)) inSection = isHeaderOf(doc, line, section);
         else if (inSection && line.kind == LineKind::Entry && sameName(nameOf(doc, line), key))
             return i;
     }
@@ -232,7 +232,8 @@ void apply(Document& doc, const PendingWrite& write) {
     const size_t entry = findEntry(doc, write.section, write.key);
     if (entry < lines.size()) {
         const Line old = lines[entry];
-        lines[entry] = addedLine(doc, std::string(nameOf(doc, old)) + "=" + write.value, old.ending);
+        lines[entry] =
+            addedLine(doc, std::string(nameOf(doc, old)) + "=" + write.value, old.ending);
         return;
     }
     const Line added = addedLine(doc, write.key + "=" + write.value, Ending::Missing);
@@ -277,7 +278,6 @@ bool parseInteger(const std::string& text, int32_t* result) {
     *result = static_cast<int32_t>(negative ? -magnitude : magnitude);
     return true;
 }
-
 
 }  // namespace ini
 }  // namespace plat

@@ -24,24 +24,24 @@ enum class LineKind { Filler, Other, Header, BrokenHeader, Entry };
 enum class Ending : unsigned char { Missing, Lf, CrLf };
 
 struct Line {
-    size_t begin = 0, end = 0;           // the text in Document::text, without its ending
-    size_t nameBegin = 0, nameEnd = 0;   // a header's section name, an entry's key
+    size_t begin = 0, end = 0;          // the text in Document::text, without its ending
+    size_t nameBegin = 0, nameEnd = 0;  // a header's section name, an entry's key
     LineKind kind = LineKind::Filler;
     Ending ending = Ending::Missing;
 };
 
 struct Document {
     bool bom = false;
-    Ending style = Ending::Lf;   // of the lines we add: the first line end's
-    std::string text;            // the file's bytes, then the lines the writes made
+    Ending style = Ending::Lf;  // of the lines we add: the first line end's
+    std::string text;           // the file's bytes, then the lines the writes made
     std::vector<Line> lines;
 };
 
 struct PendingWrite {
     std::string section;
-    bool wholeSection = false;   // key null: remove the section
+    bool wholeSection = false;  // key null: remove the section
     std::string key;
-    bool remove = false;         // value null: remove the key
+    bool remove = false;  // value null: remove the key
     std::string value;
 };
 

@@ -31,7 +31,9 @@ const RemoteWindow* findRemoteWindow(HWND hwnd) {
     return nullptr;
 }
 
-HWND firstRemoteWindow() { return table().windows.empty() ? HWND(0) : table().windows.front().hwnd; }
+HWND firstRemoteWindow() {
+    return table().windows.empty() ? HWND(0) : table().windows.front().hwnd;
+}
 
 HWND nextRemoteWindow(HWND hwnd) {
     const auto& list = table().windows;

@@ -36,7 +36,7 @@ const unsigned* numTasksOverride();
 const FreeResources* freeResourcesOverride();
 const MemManFigures* memManOverride();
 const unsigned* biosMemoryOverride();
-const std::string& modulePathOverride();   // "" while not set
+const std::string& modulePathOverride();  // "" while not set
 // The installed places a test set; null while not set.
 const std::vector<std::string>* installFoldersOverride();
 

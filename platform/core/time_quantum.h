@@ -54,11 +54,11 @@ constexpr uint64_t quantumEnd(uint64_t nowNs, uint64_t quantumNs) {
 
 // What the check keeps from one pass to the next.
 struct GivenTime {
-    uint64_t takenNs = 0;   // charged to the program in long stops, not given
-    uint64_t endNs = 0;     // the boundary the last check ended at
-    uint64_t stops = 0, stopNs = 0;        // every stop, and its length
-    uint64_t charged = 0, chargedNs = 0;   // the stops taken off
-    uint64_t spanned = 0;   // boundaries a stop passed beyond a check's end
+    uint64_t takenNs = 0;                 // charged to the program in long stops, not given
+    uint64_t endNs = 0;                   // the boundary the last check ended at
+    uint64_t stops = 0, stopNs = 0;       // every stop, and its length
+    uint64_t charged = 0, chargedNs = 0;  // the stops taken off
+    uint64_t spanned = 0;                 // boundaries a stop passed beyond a check's end
 };
 
 // A reading of the processor-time clock (a system call) that took longer

@@ -22,7 +22,7 @@ LRESULT systemCommand(HWND hwnd, WPARAM command) {
     case SC_SIZE:
         if (!IsIconic(hwnd)) backend().beginSize(hwnd);
         break;
-    default: break;   // SC_MAXIMIZE among them: these windows do not maximise
+    default: break;  // SC_MAXIMIZE among them: these windows do not maximise
     }
     return 0;
 }
@@ -52,7 +52,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: ValidateRect(hwnd, nullptr); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_QUERYENDSESSION: return TRUE;
-    case WM_GETMINMAXINFO:   // the core filled in the defaults before asking
+    case WM_GETMINMAXINFO:  // the core filled in the defaults before asking
     default: return 0;
     }
 }

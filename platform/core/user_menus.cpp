@@ -132,8 +132,7 @@ void openSystemMenu(HWND hwnd, int screenX, int screenY) {
     EnableMenuItem(m, SC_MINIMIZE, MF_BYCOMMAND | (minimized ? MF_GRAYED : MF_ENABLED));
     EnableMenuItem(m, SC_MAXIMIZE, MF_BYCOMMAND | MF_GRAYED);
     const UINT id = backend().trackPopupMenu(m, hwnd, screenX, screenY);
-    if (id && findWindow(hwnd))
-        SendMessage(hwnd, WM_SYSCOMMAND, id, MAKELPARAM(screenX, screenY));
+    if (id && findWindow(hwnd)) SendMessage(hwnd, WM_SYSCOMMAND, id, MAKELPARAM(screenX, screenY));
 }
 
 }  // namespace plat

@@ -35,8 +35,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     if (!w || !ps) return 0;
     setInvalid(*w, false);
     ps->fErase = FALSE;
-    ps->rcPaint = RECT{0, 0, static_cast<int16_t>(w->surface.width),
-                       static_cast<int16_t>(w->surface.height)};
+    ps->rcPaint =
+        RECT{0, 0, static_cast<int16_t>(w->surface.width), static_cast<int16_t>(w->surface.height)};
     ps->hdc = GetDC(hwnd);
     return ps->hdc;
 }

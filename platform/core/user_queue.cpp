@@ -149,8 +149,8 @@ BOOL TranslateMessage(const MSG* msg) {
     }
     if (!c) return FALSE;
     const UINT message = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-    user().posted.push_front(makeMessage(msg->hwnd, message, static_cast<WPARAM>(c), msg->lParam,
-                                         backend().nowMs()));
+    user().posted.push_front(
+        makeMessage(msg->hwnd, message, static_cast<WPARAM>(c), msg->lParam, backend().nowMs()));
     return TRUE;
 }
 

@@ -24,7 +24,7 @@ struct WindowClassRec {
     UINT style = 0;
     WNDPROC proc = nullptr;
     HINSTANCE instance = 0;
-    std::string menuName;   // "" when the class has none
+    std::string menuName;  // "" when the class has none
 };
 
 struct Window {
@@ -33,9 +33,9 @@ struct Window {
     WNDPROC proc = nullptr;
     DWORD style = 0;
     HINSTANCE instance = 0;
-    HWND parent = 0;   // children only
-    HWND owner = 0;    // top-level windows only
-    UINT id = 0;       // children: the id given in place of a menu
+    HWND parent = 0;  // children only
+    HWND owner = 0;   // top-level windows only
+    UINT id = 0;      // children: the id given in place of a menu
     std::string text;
     // The client area while not minimised: screen coordinates for a
     // top-level window, the parent's client coordinates for a child.
@@ -45,14 +45,14 @@ struct Window {
     bool shownOnce = false;
     bool topmost = false;
     bool destroying = false;
-    int disabled = 0;   // modal boxes open on it
+    int disabled = 0;  // modal boxes open on it
     HMENU menu = 0;
     HMENU systemMenu = 0;
     MINMAXINFO limits{};
     Surface surface;
     bool surfaceDirty = false;
     int activations = 0;
-    std::vector<HWND> children;   // highest first
+    std::vector<HWND> children;  // highest first
 
     // Message boxes
     bool isMessageBox = false;
@@ -63,7 +63,7 @@ struct Window {
 };
 
 struct MenuItem {
-    UINT flags = 0;   // MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_DISABLED, MF_CHECKED
+    UINT flags = 0;  // MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_DISABLED, MF_CHECKED
     UINT id = 0;
     HMENU popup = 0;
     std::string text;
@@ -92,7 +92,7 @@ struct UserState {
     // The windows that need painting, kept apart so that finding one costs
     // the same however many windows are open.
     std::set<HWND> invalidWindows;
-    std::vector<HWND> zorder;   // top-level windows, highest first
+    std::vector<HWND> zorder;  // top-level windows, highest first
     std::vector<WindowClassRec> classes;
     std::map<HMENU, Menu> menus;
     HANDLE nextHandle = 0;
@@ -100,7 +100,7 @@ struct UserState {
     HWND active = 0;
 
     std::deque<MSG> posted;
-    bool anySurfaceDrawn = false;   // spares the loop a walk of the windows
+    bool anySurfaceDrawn = false;  // spares the loop a walk of the windows
     bool quitPending = false;
     int quitCode = 0;
 
@@ -168,7 +168,7 @@ void purgePosted(HWND hwnd);
 void killWindowTimers(HWND hwnd);
 // The due timer with the earliest time, or null.
 Timer* dueTimer(uint64_t now, HWND filter);
-int msUntilNextTimer(uint64_t now);   // -1 when no timer runs
+int msUntilNextTimer(uint64_t now);  // -1 when no timer runs
 
 // Menus
 HMENU loadMenuResource(const char* name);

@@ -77,7 +77,7 @@ int wsprintf(char* buffer, const char* format, ...) {
             field = "%";
             number = false;
             break;
-        default:   // an unknown conversion is copied as it stands
+        default:  // an unknown conversion is copied as it stands
             field = std::string(1, *p);
             number = false;
             break;

@@ -39,7 +39,7 @@ void Surface::useStaticColors() {
 }
 
 uint32_t* Surface::words() {
-    solidKnown = false;   // the caller writes words
+    solidKnown = false;  // the caller writes words
     if (indexed) {
         pixels.resize(indices.size());
         for (size_t i = 0; i < indices.size(); ++i) pixels[i] = colors[indices[i]];
@@ -59,10 +59,8 @@ void Surface::fillAll(uint32_t color) {
         useStaticColors();
     }
     const int index = indexOf(color);
-    if (index >= 0)
-        std::fill(indices.begin(), indices.end(), static_cast<uint8_t>(index));
-    else
-        std::fill(words(), words() + pixels.size(), color);
+    if (index >= 0) std::fill(indices.begin(), indices.end(), static_cast<uint8_t>(index));
+    else std::fill(words(), words() + pixels.size(), color);
     noteChanged();
 }
 
@@ -253,8 +251,10 @@ void keepWindowsOnWorkAreas() {
         if (placed == was) continue;
         if (w->minimized) {
             // An icon learns where it comes back to.
-            placeClient(hwnd, clientFromWindowRect(*w, placed.left, placed.top, placed.right, placed.bottom),
-                        false);
+            placeClient(
+                hwnd,
+                clientFromWindowRect(*w, placed.left, placed.top, placed.right, placed.bottom),
+                false);
             continue;
         }
         moveWindowTo(hwnd, placed.left, placed.top, placed.right, placed.bottom, true);
@@ -359,8 +359,10 @@ void queryTrackingLimits(HWND hwnd, bool tellBackend) {
     SendMessage(hwnd, WM_GETMINMAXINFO, 0, PointerToLParam(&info));
     Window* w = findWindow(hwnd);
     if (!w) return;
-    if (info.ptMaxTrackSize.x < info.ptMinTrackSize.x) info.ptMaxTrackSize.x = info.ptMinTrackSize.x;
-    if (info.ptMaxTrackSize.y < info.ptMinTrackSize.y) info.ptMaxTrackSize.y = info.ptMinTrackSize.y;
+    if (info.ptMaxTrackSize.x < info.ptMinTrackSize.x)
+        info.ptMaxTrackSize.x = info.ptMinTrackSize.x;
+    if (info.ptMaxTrackSize.y < info.ptMinTrackSize.y)
+        info.ptMaxTrackSize.y = info.ptMinTrackSize.y;
     const MINMAXINFO old = w->limits;
     w->limits = info;
     const bool changed = old.ptMinTrackSize.x != info.ptMinTrackSize.x ||
@@ -399,7 +401,8 @@ void setMinimized(HWND hwnd, bool minimized, bool tellBackend) {
     resizeSurfaceToClient(*w);
     setInvalid(*w, true);
     if (tellBackend && w->visible && mirrored(*w)) {
-        backend().windowShowStateChanged(hwnd, minimized ? ShowState::Minimized : ShowState::Normal);
+        backend().windowShowStateChanged(hwnd,
+                                         minimized ? ShowState::Minimized : ShowState::Normal);
     }
     SendMessage(hwnd, WM_SIZE, minimized ? SIZE_MINIMIZED : SIZE_RESTORED,
                 MAKELPARAM(w->surface.width, w->surface.height));
@@ -506,10 +509,9 @@ HWND CreateWindow(const char* className, const char* title, DWORD style, int x, 
         queryTrackingLimits(hwnd, false);
         if (Window* now = findWindow(hwnd)) {
             backend().windowCreated(hwnd);
-            backend().windowSizeLimitsChanged(hwnd, now->limits.ptMinTrackSize.x,
-                                              now->limits.ptMinTrackSize.y,
-                                              now->limits.ptMaxTrackSize.x,
-                                              now->limits.ptMaxTrackSize.y);
+            backend().windowSizeLimitsChanged(
+                hwnd, now->limits.ptMinTrackSize.x, now->limits.ptMinTrackSize.y,
+                now->limits.ptMaxTrackSize.x, now->limits.ptMaxTrackSize.y);
         }
     }
 
@@ -566,7 +568,8 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) {
-    return hwnd == kDesktopWindow || findWindow(hwnd) != nullptr || findRemoteWindow(hwnd) != nullptr;
+    return hwnd == kDesktopWindow || findWindow(hwnd) != nullptr ||
+           findRemoteWindow(hwnd) != nullptr;
 }
 
 // ---- Show states ------------------------------------------------------------
@@ -590,13 +593,19 @@ BOOL ShowWindow(HWND hwnd, int showCommand) {
     bool minimize = w->minimized;
     bool activate = false;
     switch (showCommand) {
-    case SW_SHOWMINIMIZED: minimize = true; activate = true; break;
+    case SW_SHOWMINIMIZED:
+        minimize = true;
+        activate = true;
+        break;
     case SW_MINIMIZE:
     case SW_SHOWMINNOACTIVE: minimize = true; break;
     case SW_SHOWNORMAL:
-    case SW_RESTORE: minimize = false; activate = true; break;
+    case SW_RESTORE:
+        minimize = false;
+        activate = true;
+        break;
     case SW_SHOW: activate = true; break;
-    default: break;   // shown as it is, not activated
+    default: break;  // shown as it is, not activated
     }
     if (!topLevel) minimize = false;
 
@@ -761,7 +770,8 @@ WORD GetWindowWord(HWND hwnd, int index) {
 HWND SetFocus(HWND hwnd) {
     const HWND old = user().focus;
     // The other copy focuses its own window; ours keeps its focus.
-    if (hwnd && !findWindow(hwnd) && findRemoteWindow(hwnd)) return focusRemoteWindow(hwnd) ? old : HWND(0);
+    if (hwnd && !findWindow(hwnd) && findRemoteWindow(hwnd))
+        return focusRemoteWindow(hwnd) ? old : HWND(0);
     if (hwnd && !findWindow(hwnd)) return 0;
     setFocusWindow(hwnd, true);
     return old;

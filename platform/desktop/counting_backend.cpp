@@ -44,10 +44,13 @@ public:
         const uint64_t end = cpuCosts_ ? threadNs() : monotonicNs();
         if (lastEnd_) {
             // Presenting and sending what a message drew is the message's work.
-            const PassKind kind = g_messageRetrievals != retrievals_ + 1 || presented_ ? PassKind::Dispatched
-                                  : readDisplay_                                        ? PassKind::Display
-                                                                                        : PassKind::Plain;
-            Costs& c = kind == PassKind::Dispatched ? dispatched_ : kind == PassKind::Display ? display_ : plain_;
+            const PassKind kind = g_messageRetrievals != retrievals_ + 1 || presented_
+                                      ? PassKind::Dispatched
+                                  : readDisplay_ ? PassKind::Display
+                                                 : PassKind::Plain;
+            Costs& c = kind == PassKind::Dispatched ? dispatched_
+                       : kind == PassKind::Display  ? display_
+                                                    : plain_;
             // The pass that wrote the report is this hook's own cost, not the loop's.
             if (!reported_) c.add(start - lastEnd_);
             // The quanta this pass spanned beyond its own went to a stop in
@@ -55,7 +58,7 @@ public:
             const uint64_t skipped = (given_.endNs - endBefore) / quantumNs_ - 1;
             const uint64_t inStops = spannedBefore - spanned_;
             lost_.inStops += inStops;
-            uint64_t& lostTo = reported_                        ? lost_.report
+            uint64_t& lostTo = reported_                      ? lost_.report
                                : kind == PassKind::Dispatched ? lost_.dispatched
                                : kind == PassKind::Display    ? lost_.display
                                                               : lost_.plain;
@@ -96,19 +99,20 @@ public:
             plain_.report("plain");
             display_.report("display");
             dispatched_.report("dispatched");
-            std::fprintf(stderr,
-                         "wexa-pass-lost plain %llu display %llu dispatched %llu report %llu spanned %llu "
-                         "stops %llu stop-ns %llu charged %llu charged-ns %llu given-ns %llu\n",
-                         static_cast<unsigned long long>(lost_.plain),
-                         static_cast<unsigned long long>(lost_.display),
-                         static_cast<unsigned long long>(lost_.dispatched),
-                         static_cast<unsigned long long>(lost_.report),
-                         static_cast<unsigned long long>(lost_.inStops),
-                         static_cast<unsigned long long>(given_.stops),
-                         static_cast<unsigned long long>(given_.stopNs),
-                         static_cast<unsigned long long>(given_.charged),
-                         static_cast<unsigned long long>(given_.chargedNs),
-                         static_cast<unsigned long long>(givenNs_));
+            std::fprintf(
+                stderr,
+                "wexa-pass-lost plain %llu display %llu dispatched %llu report %llu spanned %llu "
+                "stops %llu stop-ns %llu charged %llu charged-ns %llu given-ns %llu\n",
+                static_cast<unsigned long long>(lost_.plain),
+                static_cast<unsigned long long>(lost_.display),
+                static_cast<unsigned long long>(lost_.dispatched),
+                static_cast<unsigned long long>(lost_.report),
+                static_cast<unsigned long long>(lost_.inStops),
+                static_cast<unsigned long long>(given_.stops),
+                static_cast<unsigned long long>(given_.stopNs),
+                static_cast<unsigned long long>(given_.charged),
+                static_cast<unsigned long long>(given_.chargedNs),
+                static_cast<unsigned long long>(givenNs_));
             reported_ = true;
         }
         readDisplay_ = !displayGone();
@@ -125,9 +129,9 @@ private:
     enum class PassKind { Plain, Display, Dispatched };
     // The quanta given that ended no pass, by what outlasted them.
     struct LostQuanta {
-        uint64_t plain = 0, display = 0, dispatched = 0;   // a kind of pass's work
-        uint64_t report = 0;    // the report's own writing
-        uint64_t inStops = 0;   // a stop in the check
+        uint64_t plain = 0, display = 0, dispatched = 0;  // a kind of pass's work
+        uint64_t report = 0;                              // the report's own writing
+        uint64_t inStops = 0;                             // a stop in the check
     };
 
     // Counts of costs in steps of 250 ns, the last step open-ended.
@@ -138,7 +142,8 @@ private:
         void report(const char* kind) const {
             std::fprintf(stderr, "wexa-pass-costs %s", kind);
             for (int i = 0; i <= kSteps; ++i)
-                if (counts[i]) std::fprintf(stderr, " %d:%llu", i, static_cast<unsigned long long>(counts[i]));
+                if (counts[i])
+                    std::fprintf(stderr, " %d:%llu", i, static_cast<unsigned long long>(counts[i]));
             std::fputc('\n', stderr);
         }
     };

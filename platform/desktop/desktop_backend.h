@@ -105,7 +105,8 @@ public:
         const bool known = fl_display && !displayGone();
         const ScreenScale& scale = screenScale();
         if (width) *width = known ? scale.sizeToProgram(DisplayWidth(fl_display, fl_screen)) : 1024;
-        if (height) *height = known ? scale.sizeToProgram(DisplayHeight(fl_display, fl_screen)) : 768;
+        if (height)
+            *height = known ? scale.sizeToProgram(DisplayHeight(fl_display, fl_screen)) : 768;
     }
 
     std::vector<ScreenRect> workAreas() override {
@@ -120,7 +121,9 @@ public:
 
     void windowCreated(HWND hwnd) override { createTopLevel(hwnd); }
     void windowDestroyed(HWND hwnd) override { destroyTopLevel(hwnd); }
-    void windowShowStateChanged(HWND hwnd, ShowState state) override { applyShowState(hwnd, state); }
+    void windowShowStateChanged(HWND hwnd, ShowState state) override {
+        applyShowState(hwnd, state);
+    }
     void windowRectChanged(HWND hwnd) override { applyRect(hwnd); }
     void windowTextChanged(HWND hwnd) override { applyTitle(hwnd); }
     void windowTopmostChanged(HWND hwnd, bool topmost) override { applyTopmost(hwnd, topmost); }

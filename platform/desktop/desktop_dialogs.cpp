@@ -36,7 +36,9 @@ constexpr Fl_Fontsize kDialogFontSize = 11;
 namespace {
 
 // Eight points on this screen: drawn at its size, not enlarged.
-Fl_Fontsize dialogFontSize() { return static_cast<Fl_Fontsize>(screenScale().toScreen(kDialogFontSize)); }
+Fl_Fontsize dialogFontSize() {
+    return static_cast<Fl_Fontsize>(screenScale().toScreen(kDialogFontSize));
+}
 
 // The faces the core paints under the widgets, so both agree.
 const Fl_Color kFace3d = fl_rgb_color(0xC0, 0xC0, 0xC0);
@@ -63,7 +65,9 @@ std::string withoutMnemonics(const std::string& text) {
     return out;
 }
 
-HWND controlOf(Fl_Widget* w) { return static_cast<HWND>(reinterpret_cast<uintptr_t>(w->user_data())); }
+HWND controlOf(Fl_Widget* w) {
+    return static_cast<HWND>(reinterpret_cast<uintptr_t>(w->user_data()));
+}
 
 void setControl(Fl_Widget* w, HWND control) {
     w->user_data(reinterpret_cast<void*>(static_cast<uintptr_t>(control)));
@@ -112,7 +116,8 @@ public:
             }
         }
         if (!label() || !*label()) return;
-        const int tw = std::min(w() - scale.toScreen(12), static_cast<int>(fl_width(label())) + scale.toScreen(4));
+        const int tw = std::min(w() - scale.toScreen(12),
+                                static_cast<int>(fl_width(label())) + scale.toScreen(4));
         fl_color(look_.face());
         fl_rectf(x() + scale.toScreen(6), y(), tw, fl_height());
         fl_color(labelcolor());
@@ -185,10 +190,8 @@ public:
             }
             return 1;
         case FL_ENTER:
-        case FL_LEAVE:
-            return 1;
-        default:
-            return 0;   // no wheel; keys reach the bar through the platform
+        case FL_LEAVE: return 1;
+        default: return 0;  // no wheel; keys reach the bar through the platform
         }
     }
 
@@ -360,9 +363,10 @@ Fl_Widget* makeWidget(const ControlView& v, Look look) {
     switch (v.kind) {
     case ControlKind::PushButton:
     case ControlKind::DefPushButton: {
-        Fl_Button* b = v.kind == ControlKind::DefPushButton
-                           ? static_cast<Fl_Button*>(new FocusingButton<Fl_Return_Button>(x, y, w, h))
-                           : new FocusingButton<Fl_Button>(x, y, w, h);
+        Fl_Button* b =
+            v.kind == ControlKind::DefPushButton
+                ? static_cast<Fl_Button*>(new FocusingButton<Fl_Return_Button>(x, y, w, h))
+                : new FocusingButton<Fl_Button>(x, y, w, h);
         b->box(look.raised());
         b->down_box(look.pressed());
         b->color(look.face());
@@ -383,9 +387,7 @@ Fl_Widget* makeWidget(const ControlView& v, Look look) {
         made = b;
         break;
     }
-    case ControlKind::GroupBox:
-        made = new GroupFrame(x, y, w, h, look);
-        break;
+    case ControlKind::GroupBox: made = new GroupFrame(x, y, w, h, look); break;
     case ControlKind::Text: {
         Fl_Box* b = new Fl_Box(x, y, w, h);
         b->box(FL_NO_BOX);
@@ -415,25 +417,20 @@ Fl_Widget* makeWidget(const ControlView& v, Look look) {
         made = c;
         break;
     }
-    case ControlKind::ScrollBar:
-        made = new RequestScrollbar(x, y, w, h, look);
-        break;
+    case ControlKind::ScrollBar: made = new RequestScrollbar(x, y, w, h, look); break;
     }
     if (!made) return nullptr;
     styleLabel(made);
-    if (v.kind != ControlKind::ComboBox && v.kind != ControlKind::ScrollBar) made->copy_label(text.c_str());
+    if (v.kind != ControlKind::ComboBox && v.kind != ControlKind::ScrollBar)
+        made->copy_label(text.c_str());
     return made;
 }
 
 // Sets the widget from the platform's state of its control.
 void showState(Fl_Widget* widget, const ControlView& v) {
     switch (v.kind) {
-    case ControlKind::RadioButton:
-        static_cast<Fl_Button*>(widget)->value(v.checked ? 1 : 0);
-        break;
-    case ControlKind::ComboBox:
-        static_cast<ListChoice*>(widget)->show(v.items, v.selection);
-        break;
+    case ControlKind::RadioButton: static_cast<Fl_Button*>(widget)->value(v.checked ? 1 : 0); break;
+    case ControlKind::ComboBox: static_cast<ListChoice*>(widget)->show(v.items, v.selection); break;
     case ControlKind::ScrollBar:
         static_cast<RequestScrollbar*>(widget)->show(v.scrollMin, v.scrollMax, v.scrollPos);
         break;
@@ -499,7 +496,7 @@ void syncDialogWidgets(HWND dialog, Fl_Group* window) {
             widget = makeWidget(v, look);
             if (!widget) continue;
             setControl(widget, control);
-            window->add(widget);   // template order is drawing order
+            window->add(widget);  // template order is drawing order
         }
         showState(widget, v);
     }

@@ -35,21 +35,25 @@ bool FillPlan::make(const uint32_t* words, int count, int height, int top, int x
         for (int y = 0; y < height;) {
             const uint32_t word = words[static_cast<size_t>(y) * static_cast<size_t>(count) + i];
             int end = y + 1;
-            while (end < height && words[static_cast<size_t>(end) * static_cast<size_t>(count) + i] == word)
+            while (end < height &&
+                   words[static_cast<size_t>(end) * static_cast<size_t>(count) + i] == word)
                 ++end;
             Run run{y, end - y, 0, 0};
             while (besideLast && l < last_.size() && last_[l].top < y) ++l;
-            if (besideLast && l < last_.size() && last_[l].top == y && last_[l].height == run.height &&
+            if (besideLast && l < last_.size() && last_[l].top == y &&
+                last_[l].height == run.height &&
                 colours_[static_cast<size_t>(last_[l].colour)].word == word) {
                 run.colour = last_[l].colour;
                 run.rect = last_[l].rect;
-                colours_[static_cast<size_t>(run.colour)].rects[static_cast<size_t>(run.rect)].width += n;
+                colours_[static_cast<size_t>(run.colour)]
+                    .rects[static_cast<size_t>(run.rect)]
+                    .width += n;
             } else {
                 run.colour = colourOf(word);
                 std::vector<FillRect>& rects = colours_[static_cast<size_t>(run.colour)].rects;
                 run.rect = static_cast<int>(rects.size());
-                rects.push_back(
-                    {scale.toScreen(column), scale.toScreen(top + y), n, scale.toScreen(run.height)});
+                rects.push_back({scale.toScreen(column), scale.toScreen(top + y), n,
+                                 scale.toScreen(run.height)});
                 bytes_ += kFillRectBytes;
                 if (bytes_ >= imageBytes) return false;
             }

@@ -20,7 +20,7 @@ struct FillRect {
 };
 
 struct ColourFills {
-    uint32_t word;   // the server's pixel, 0x00RRGGBB
+    uint32_t word;  // the server's pixel, 0x00RRGGBB
     std::vector<FillRect> rects;
 };
 
@@ -51,10 +51,10 @@ private:
         int top, height, colour, rect;
     };
     int colourOf(uint32_t word);
-    std::vector<ColourFills> colours_;   // kept between plans, with their room
+    std::vector<ColourFills> colours_;  // kept between plans, with their room
     int used_ = 0;
     long bytes_ = 0;
-    std::vector<Run> last_, runs_;   // the previous column's runs and this one's
+    std::vector<Run> last_, runs_;  // the previous column's runs and this one's
 };
 
 }  // namespace desk

@@ -69,7 +69,8 @@ void frameTold(TopLevel& m) {
     m.framedSinceMap = true;
     if (m.hold != PlacementHold::Framing && m.hold != PlacementHold::Asking) return;
     RECT seen{};
-    if (m.mapped && readClientRect(xidOf(m), &seen)) wmPlacementTaken(m, screenScale().toProgram(seen));
+    if (m.mapped && readClientRect(xidOf(m), &seen))
+        wmPlacementTaken(m, screenScale().toProgram(seen));
 }
 
 void forgetHold(HWND hwnd) { Fl::remove_timeout(waitRanOut, dataOf(hwnd)); }

@@ -26,7 +26,9 @@ constexpr double kWithdrawPollSeconds = 0.05;
 constexpr int kWithdrawWaits = 40;
 
 void* dataOf(HWND hwnd) { return reinterpret_cast<void*>(static_cast<uintptr_t>(hwnd)); }
-TopLevel* topLevelFrom(void* data) { return topLevelOf(static_cast<HWND>(reinterpret_cast<uintptr_t>(data))); }
+TopLevel* topLevelFrom(void* data) {
+    return topLevelOf(static_cast<HWND>(reinterpret_cast<uintptr_t>(data)));
+}
 
 void giveBackOrPutBack(void* data);
 void takeIfItStays(void* data);
@@ -48,7 +50,7 @@ void backToPlacement(TopLevel& m) {
     const FrameExtents p = screenScale().toProgram(f);
     if (framed && (p.left != m.frame.left || p.right != m.frame.right || p.top != m.frame.top ||
                    p.bottom != m.frame.bottom)) {
-        reportFrame(m, f);   // puts the window back, too
+        reportFrame(m, f);  // puts the window back, too
         return;
     }
     applyRect(m.hwnd);
@@ -155,7 +157,8 @@ bool wmMaximized(Window xid) {
 }
 
 void askBackFromMaximized(Window xid) {
-    sendRootMessage(xid, "_NET_WM_STATE", 0, static_cast<long>(atom("_NET_WM_STATE_MAXIMIZED_HORZ")),
+    sendRootMessage(xid, "_NET_WM_STATE", 0,
+                    static_cast<long>(atom("_NET_WM_STATE_MAXIMIZED_HORZ")),
                     static_cast<long>(atom("_NET_WM_STATE_MAXIMIZED_VERT")), 1, 0);
 }
 

@@ -20,7 +20,7 @@ constexpr int kMaxDepth = 16;
 
 struct MenuArray {
     std::vector<Fl_Menu_Item> items;
-    std::deque<std::string> texts;   // the items point into these
+    std::deque<std::string> texts;  // the items point into these
 };
 
 Fl_Menu_Item blankItem() {
@@ -40,7 +40,7 @@ Fl_Menu_Item blankItem() {
 // One level of menu, then FLTK's end-of-level item.
 void addLevel(HMENU menu, MenuArray& out, int depth) {
     const int count = GetMenuItemCount(menu);
-    long last = -1;   // the level's previous item, which carries a divider
+    long last = -1;  // the level's previous item, which carries a divider
     for (int i = 0; i < count; ++i) {
         const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
         if (state == 0xFFFF) continue;
@@ -97,7 +97,8 @@ UINT popupMenu(HMENU menu, HWND owner, int x, int y) {
     // At the pointer itself when the program's point is where it lies.
     const POINT near{static_cast<int16_t>(Fl::event_x_root() - dx),
                      static_cast<int16_t>(Fl::event_y_root() - dy)};
-    const POINT at = scale.toScreenNear(POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)}, near);
+    const POINT at =
+        scale.toScreenNear(POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)}, near);
     // FLTK places a popup relative to the window of the latest event.
     const int rx = at.x + dx - (Fl::event_x_root() - Fl::event_x());
     const int ry = at.y + dy - (Fl::event_y_root() - Fl::event_y());

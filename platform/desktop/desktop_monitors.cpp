@@ -18,7 +18,8 @@ std::vector<ScreenRect> monitors() {
     if (XRRQueryExtension(fl_display, &eventBase, &errorBase) &&
         XRRQueryVersion(fl_display, &major, &minor) && (major > 1 || (major == 1 && minor >= 5))) {
         int count = 0;
-        XRRMonitorInfo* info = XRRGetMonitors(fl_display, RootWindow(fl_display, fl_screen), True, &count);
+        XRRMonitorInfo* info =
+            XRRGetMonitors(fl_display, RootWindow(fl_display, fl_screen), True, &count);
         for (int i = 0; info && i < count; ++i) {
             if (info[i].width > 0 && info[i].height > 0)
                 found.push_back(ScreenRect{info[i].x, info[i].y, info[i].x + info[i].width,
@@ -41,11 +42,11 @@ long rootCardinal(const char* name, long fallback) {
 // The window manager's work area on the current desktop; false without one.
 bool workArea(ScreenRect* out) {
     const long desktop = rootCardinal("_NET_CURRENT_DESKTOP", 0);
-    const std::vector<long> v = readProperty(RootWindow(fl_display, fl_screen), atom("_NET_WORKAREA"),
-                                             XA_CARDINAL, 32, desktop * 4, 4);
+    const std::vector<long> v = readProperty(
+        RootWindow(fl_display, fl_screen), atom("_NET_WORKAREA"), XA_CARDINAL, 32, desktop * 4, 4);
     if (v.size() != 4) return false;
-    *out = ScreenRect{static_cast<int>(v[0]), static_cast<int>(v[1]),
-                      static_cast<int>(v[0] + v[2]), static_cast<int>(v[1] + v[3])};
+    *out = ScreenRect{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[0] + v[2]),
+                      static_cast<int>(v[1] + v[3])};
     return out->width() > 0 && out->height() > 0;
 }
 
@@ -66,8 +67,7 @@ void watchWorkAreas() {
     int errorBase = 0;
     if (XRRQueryExtension(fl_display, &g_randrEventBase, &errorBase))
         XRRSelectInput(fl_display, root, RRScreenChangeNotifyMask);
-    else
-        g_randrEventBase = -1;
+    else g_randrEventBase = -1;
     // Added to what FLTK listens for on the root window, not put instead.
     XWindowAttributes attrs;
     const long had = XGetWindowAttributes(fl_display, root, &attrs) ? attrs.your_event_mask : 0;

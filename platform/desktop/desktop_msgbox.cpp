@@ -24,7 +24,8 @@ constexpr int kIconSize = 32;
 // (a yellow triangle with a black "!"), drawn at the screen's scale.
 class BoxIcon : public Fl_Widget {
 public:
-    BoxIcon(int x, int y, int size, UINT type) : Fl_Widget(x, y, size, size), type_(type & 0x00F0) {}
+    BoxIcon(int x, int y, int size, UINT type)
+        : Fl_Widget(x, y, size, size), type_(type & 0x00F0) {}
 
     void draw() override {
         const ScreenScale& scale = screenScale();

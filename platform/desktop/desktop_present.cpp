@@ -71,14 +71,16 @@ XImage* ServerPicture::gather(const Surface& s, const int* columns, int first, i
     words_.resize(static_cast<size_t>(wide) * tall);
     uint32_t* out = words_.data();
     if (n == 1) {
-        for (int y = top; y < top + height; ++y, out += count) gatherRow(s, columns, first, count, y, out);
+        for (int y = top; y < top + height; ++y, out += count)
+            gatherRow(s, columns, first, count, y, out);
     } else if (n == 2 && s.indexed) {
         // Each pixel of the program's straight to its square, one pair of
         // words on each of its two screen rows: a tick's new columns are a
         // few pixels wide, too few for a copy of the row to pay.
         const uint32_t* colors = s.colors.data();
         for (int y = top; y < top + height; ++y, out += 2 * static_cast<size_t>(wide)) {
-            const uint8_t* in = s.indices.data() + static_cast<size_t>(y) * static_cast<size_t>(s.width);
+            const uint8_t* in =
+                s.indices.data() + static_cast<size_t>(y) * static_cast<size_t>(s.width);
             uint32_t* below = out + wide;
             for (int i = 0; i < count; ++i) {
                 const uint64_t word = colors[in[columns ? columns[i] : first + i]];
@@ -97,20 +99,21 @@ XImage* ServerPicture::gather(const Surface& s, const int* columns, int first, i
             gatherRow(s, columns, first, count, y, row_.data());
             for (int i = 0; i < count; ++i)
                 for (int k = 0; k < n; ++k) out[i * n + k] = in[i];
-            for (int k = 1; k < n; ++k) std::memcpy(out + static_cast<size_t>(k) * wide, out, rowBytes);
+            for (int k = 1; k < n; ++k)
+                std::memcpy(out + static_cast<size_t>(k) * wide, out, rowBytes);
             out += static_cast<size_t>(n) * wide;
         }
     }
-    XImage* image = XCreateImage(fl_display, fl_visual->visual, 24, ZPixmap, 0,
-                                 reinterpret_cast<char*>(words_.data()), static_cast<unsigned>(wide),
-                                 static_cast<unsigned>(tall), 32, wide * 4);
+    XImage* image = XCreateImage(
+        fl_display, fl_visual->visual, 24, ZPixmap, 0, reinterpret_cast<char*>(words_.data()),
+        static_cast<unsigned>(wide), static_cast<unsigned>(tall), 32, wide * 4);
     // The words are in this machine's order; Xlib swaps them if the server's differs.
     if (image) image->byte_order = LSBFirst;
     return image;
 }
 
 void ServerPicture::release(XImage* image) {
-    image->data = nullptr;   // words_'s, not the image's
+    image->data = nullptr;  // words_'s, not the image's
     XDestroyImage(image);
 }
 
@@ -118,17 +121,20 @@ bool ServerPicture::fillColumns(const Surface& s, const int* columns, int first,
                                 int height, int ringX) {
     plain_.resize(static_cast<size_t>(count) * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y)
-        gatherRow(s, columns, first, count, top + y, plain_.data() + static_cast<size_t>(y) * count);
+        gatherRow(s, columns, first, count, top + y,
+                  plain_.data() + static_cast<size_t>(y) * count);
     const ScreenScale& sc = scale_;
     const long requests = ringX + count > width_ ? 2 : 1;
     const long imageBytes = requests * kImageBytes + 4L * sc.toScreen(count) * sc.toScreen(height);
-    if (!fills_.make(plain_.data(), count, height, top, ringX, width_, sc, imageBytes)) return false;
+    if (!fills_.make(plain_.data(), count, height, top, ringX, width_, sc, imageBytes))
+        return false;
     for (int c = 0; c < fills_.colourCount(); ++c) {
         const ColourFills& fill = fills_.colour(c);
         rects_.clear();
         for (const FillRect& r : fill.rects)
             rects_.push_back({static_cast<short>(r.x), static_cast<short>(r.y),
-                              static_cast<unsigned short>(r.width), static_cast<unsigned short>(r.height)});
+                              static_cast<unsigned short>(r.width),
+                              static_cast<unsigned short>(r.height)});
         XSetForeground(fl_display, gc_, fill.word);
         XFillRectangles(fl_display, ring_, gc_, rects_.data(), static_cast<int>(rects_.size()));
     }
@@ -145,7 +151,8 @@ void ServerPicture::putColumns(const Surface& s, const int* columns, int first, 
     const ScreenScale& sc = scale_;
     const int beforeEnd = std::min(count, width_ - ringX);
     XPutImage(fl_display, ring_, gc_, image, 0, 0, sc.toScreen(ringX), sc.toScreen(top),
-              static_cast<unsigned>(sc.toScreen(beforeEnd)), static_cast<unsigned>(sc.toScreen(height)));
+              static_cast<unsigned>(sc.toScreen(beforeEnd)),
+              static_cast<unsigned>(sc.toScreen(height)));
     if (beforeEnd < count)
         XPutImage(fl_display, ring_, gc_, image, sc.toScreen(beforeEnd), 0, 0, sc.toScreen(top),
                   static_cast<unsigned>(sc.toScreen(count - beforeEnd)),
@@ -157,8 +164,8 @@ void ServerPicture::putAll(const Surface& s) {
     origin_ = 0;
     // In bands of rows: what one request sends stays held for the whole
     // run, so it is one band, not the whole picture.
-    const int rows = std::max(1, static_cast<int>(kMostBandPixels / scale_.toScreen(width_) /
-                                                  scale_.factor()));
+    const int rows =
+        std::max(1, static_cast<int>(kMostBandPixels / scale_.toScreen(width_) / scale_.factor()));
     for (int top = 0; top < height_; top += rows)
         putColumns(s, nullptr, 0, width_, top, std::min(rows, height_ - top), 0);
 }
@@ -194,9 +201,11 @@ int ServerPicture::update(HWND hwnd, const Surface& s, PixelRect* areas) {
     // After a turn, column 0 and the last column lie side by side on the
     // ring: one request for both when their rows together cost no more.
     PixelRect both{0, 0, 0, 0};
-    if (c.scroll && c.count == 2 && c.rects[0].x == 0 && c.rects[1].x == w - 1 && c.rects[1].width == 1) {
+    if (c.scroll && c.count == 2 && c.rects[0].x == 0 && c.rects[1].x == w - 1 &&
+        c.rects[1].width == 1) {
         const int top = std::min(c.rects[0].y, c.rects[1].y);
-        both = {0, top, 2, std::max(c.rects[0].y + c.rects[0].height, c.rects[1].y + c.rects[1].height) - top};
+        both = {0, top, 2,
+                std::max(c.rects[0].y + c.rects[0].height, c.rects[1].y + c.rects[1].height) - top};
         if (sendCost(both) > sendCost(c.rects[0]) + sendCost(c.rects[1])) both.width = 0;
     }
     if (both.width) {
@@ -215,7 +224,8 @@ int ServerPicture::update(HWND hwnd, const Surface& s, PixelRect* areas) {
 bool ServerPicture::clipToPicture(PixelRect* r) const {
     // A window larger than the picture keeps the rest.
     const int x = std::max(0, r->x), y = std::max(0, r->y);
-    const int right = std::min(width_, r->x + r->width), bottom = std::min(height_, r->y + r->height);
+    const int right = std::min(width_, r->x + r->width),
+              bottom = std::min(height_, r->y + r->height);
     if (!ring_ || x >= right || y >= bottom) return false;
     *r = {x, y, right - x, bottom - y};
     return true;
@@ -226,8 +236,8 @@ void ServerPicture::copyTo(Drawable target, PixelRect r) {
     const ScreenScale& sc = scale_;
     ringRuns(r.x, r.width, [&](int ringX, int at, int width) {
         XCopyArea(fl_display, ring_, target, windowGc_, sc.toScreen(ringX), sc.toScreen(r.y),
-                  static_cast<unsigned>(sc.toScreen(width)), static_cast<unsigned>(sc.toScreen(r.height)),
-                  sc.toScreen(at), sc.toScreen(r.y));
+                  static_cast<unsigned>(sc.toScreen(width)),
+                  static_cast<unsigned>(sc.toScreen(r.height)), sc.toScreen(at), sc.toScreen(r.y));
     });
 }
 
@@ -251,8 +261,8 @@ void ServerPicture::show(Drawable target, const Surface& s, const PixelRect* are
         XImage* image = gather(s, nullptr, r.x, r.width, r.y, r.height);
         if (!image) continue;
         const PixelRect on = scale_.toScreen(r);
-        XPutImage(fl_display, target, windowGc_, image, 0, 0, on.x, on.y, static_cast<unsigned>(on.width),
-                  static_cast<unsigned>(on.height));
+        XPutImage(fl_display, target, windowGc_, image, 0, 0, on.x, on.y,
+                  static_cast<unsigned>(on.width), static_cast<unsigned>(on.height));
         release(image);
     }
 }

@@ -64,8 +64,8 @@ private:
                     int ringX);
     // The same, as rectangles of one colour each, when that sends fewer
     // bytes than their pixels; false when it would not (nothing sent).
-    bool fillColumns(const Surface& s, const int* columns, int first, int count, int top, int height,
-                     int ringX);
+    bool fillColumns(const Surface& s, const int* columns, int first, int count, int top,
+                     int height, int ringX);
     // The same columns as the server's words in words_, at the scale,
     // wrapped in an image; release() lets it go.
     XImage* gather(const Surface& s, const int* columns, int first, int count, int top, int height);
@@ -82,12 +82,12 @@ private:
     // is made ready for it anew, which costs the server more than a small
     // put does.
     GC gc_ = 0, windowGc_ = 0;
-    int width_ = 0, height_ = 0;    // the picture's, in its own pixels
-    ScreenScale scale_;             // the ring's and the window's, to those
-    int origin_ = 0;                // the ring's column of the picture's column 0
-    std::vector<uint32_t> words_;   // what one request sends
-    std::vector<uint32_t> row_;     // one row of it, before the scale
-    std::vector<uint32_t> plain_;   // columns to fill, before the scale
+    int width_ = 0, height_ = 0;   // the picture's, in its own pixels
+    ScreenScale scale_;            // the ring's and the window's, to those
+    int origin_ = 0;               // the ring's column of the picture's column 0
+    std::vector<uint32_t> words_;  // what one request sends
+    std::vector<uint32_t> row_;    // one row of it, before the scale
+    std::vector<uint32_t> plain_;  // columns to fill, before the scale
     FillPlan fills_;
     std::vector<XRectangle> rects_;
 };

@@ -64,7 +64,8 @@ public:
     // rounded inward, so what it places inside lies inside on the screen.
     std::vector<ScreenRect> toProgramWithin(std::vector<ScreenRect> areas) const {
         for (ScreenRect& a : areas)
-            a = ScreenRect{-toProgram(-a.left), -toProgram(-a.top), toProgram(a.right), toProgram(a.bottom)};
+            a = ScreenRect{-toProgram(-a.left), -toProgram(-a.top), toProgram(a.right),
+                           toProgram(a.bottom)};
         return areas;
     }
     // The screen point for a program point: hint (the pointer, say) when

@@ -47,7 +47,8 @@ int writeAll(const std::string& path, const std::string& text) {
 
 const SchedulingFiles& systemFiles() {
     static const SchedulingFiles files{
-        readAll, writeAll,
+        readAll,
+        writeAll,
         [](const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0 ? 0 : errno; },
         [](const std::string& path) { return ::rmdir(path.c_str()) == 0 ? 0 : errno; },
     };

@@ -26,7 +26,8 @@ struct Bus {
 
 }  // namespace
 
-int startIdleScope(int pid, const std::string& unit, std::string* error, unsigned long long timeoutUs) {
+int startIdleScope(int pid, const std::string& unit, std::string* error,
+                   unsigned long long timeoutUs) {
     const Bus lib;
 #define WEXA_BUS_CALL(name) const auto name = lib.get<decltype(::name)>(#name)
     WEXA_BUS_CALL(sd_bus_open_user);
@@ -51,20 +52,20 @@ int startIdleScope(int pid, const std::string& unit, std::string* error, unsigne
     sd_bus_error answer = SD_BUS_ERROR_NULL;
     int r = sd_bus_open_user(&bus);
     if (r >= 0) {
-        r = sd_bus_message_new_method_call(bus, &call, "org.freedesktop.systemd1",
-                                           "/org/freedesktop/systemd1",
-                                           "org.freedesktop.systemd1.Manager", "StartTransientUnit");
+        r = sd_bus_message_new_method_call(
+            bus, &call, "org.freedesktop.systemd1", "/org/freedesktop/systemd1",
+            "org.freedesktop.systemd1.Manager", "StartTransientUnit");
     }
     // The manager's idle weight is CPUWeight 0 on the bus ("idle" in a unit file).
     if (r >= 0) r = sd_bus_message_append(call, "ss", unit.c_str(), "fail");
     if (r >= 0) r = sd_bus_message_open_container(call, 'a', "(sv)");
-    if (r >= 0) r = sd_bus_message_append(call, "(sv)", "PIDs", "au", 1, static_cast<uint32_t>(pid));
+    if (r >= 0)
+        r = sd_bus_message_append(call, "(sv)", "PIDs", "au", 1, static_cast<uint32_t>(pid));
     if (r >= 0) r = sd_bus_message_append(call, "(sv)", "CPUWeight", "t", static_cast<uint64_t>(0));
     if (r >= 0) r = sd_bus_message_close_container(call);
     if (r >= 0) r = sd_bus_message_append(call, "a(sa(sv))", 0);
     if (r >= 0) r = sd_bus_call(bus, call, timeoutUs, &answer, &reply);
-    if (r < 0 && error)
-        *error = answer.message ? answer.message : std::strerror(-r);
+    if (r < 0 && error) *error = answer.message ? answer.message : std::strerror(-r);
     sd_bus_error_free(&answer);
     sd_bus_message_unref(reply);
     sd_bus_message_unref(call);

@@ -24,9 +24,9 @@ class TopLevelWidget;
 struct TopLevel {
     HWND hwnd = 0;
     TopLevelWidget* fl = nullptr;
-    FrameExtents frame;        // what the core reckons with, in its pixels
-    FrameExtents frameOnScreen;   // the same as the window manager has it
-    bool frameKnown = false;   // the window manager reported it
+    FrameExtents frame;          // what the core reckons with, in its pixels
+    FrameExtents frameOnScreen;  // the same as the window manager has it
+    bool frameKnown = false;     // the window manager reported it
     bool mapped = false;
     // Whether the window manager has told the frame since the window was
     // last mapped, and lets the window stand where it is placed.
@@ -44,7 +44,7 @@ struct TopLevel {
     // confirmed; its reports until then are our own request echoing.
     bool expecting = false;
     bool expectMinimized = false;
-    int minW = 1, minH = 1, maxW = 0, maxH = 0;   // whole window
+    int minW = 1, minH = 1, maxW = 0, maxH = 0;  // whole window
     std::string title;
     // What we listen for on our X window (listening is its X window).
     Window listening = 0;
@@ -53,7 +53,7 @@ struct TopLevel {
     // stand when it was mapped, whether the window manager has placed it
     // since, and whether it places the frame (not the client) where asked.
     int askedX = 0, askedY = 0;
-    int treeMapX = 0, treeMapY = 0;   // the client's place as it was mapped
+    int treeMapX = 0, treeMapY = 0;  // the client's place as it was mapped
     uint64_t treeWatchUntil = 0;
     bool treeSettled = false;
     bool treePlacedAsked = true;

@@ -32,7 +32,7 @@ constexpr double kWatchSeconds = 0.1;
 void* dataOf(HWND hwnd) { return reinterpret_cast<void*>(static_cast<uintptr_t>(hwnd)); }
 
 struct Tree {
-    RECT client{};      // on the screen
+    RECT client{};       // on the screen
     FrameExtents outer;  // the client inside its top-level window
 };
 
@@ -49,11 +49,12 @@ bool readTree(Window xid, Tree* out) {
         top = parent;
     }
     out->outer = FrameExtents{};
-    if (top == xid) return true;   // not framed
+    if (top == xid) return true;  // not framed
     Window root = 0;
     int x = 0, y = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
-    if (!XGetGeometry(fl_display, top, &root, &x, &y, &width, &height, &border, &depth)) return false;
+    if (!XGetGeometry(fl_display, top, &root, &x, &y, &width, &height, &border, &depth))
+        return false;
     out->outer.left = out->client.left - x;
     out->outer.top = out->client.top - y;
     out->outer.right = x + static_cast<int>(width) - out->client.right;
@@ -125,7 +126,7 @@ void treeMapped(TopLevel& m) {
 
 void treeConfigured(TopLevel& m) {
     if (!m.mapped || m.shown != ShowState::Normal) return;
-    if (!m.treeSettled) return;   // watched until the first placement
+    if (!m.treeSettled) return;  // watched until the first placement
     Tree tree;
     if (!readTree(xidOf(m), &tree)) return;
     const WindowInfo info = coreWindowInfo(m.hwnd);

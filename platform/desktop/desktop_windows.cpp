@@ -107,7 +107,7 @@ public:
             fl_color(FL_BACKGROUND_COLOR);
             fl_rectf(0, 0, w(), h());
         }
-        static const bool words = ServerPicture::usable();   // asks the server
+        static const bool words = ServerPicture::usable();  // asks the server
         if (cw > 0 && ch > 0 && words) {
             putScaled(*s, cw, ch);
         } else if (cw > 0 && ch > 0) {
@@ -140,7 +140,8 @@ public:
     void pointerSeen() {
         if (!frameFromTree()) return;
         if (TopLevel* m = topLevelOf(hwnd_))
-            treePointerSeen(*m, Fl::event_x_root() - Fl::event_x(), Fl::event_y_root() - Fl::event_y());
+            treePointerSeen(*m, Fl::event_x_root() - Fl::event_x(),
+                            Fl::event_y_root() - Fl::event_y());
     }
 
 private:
@@ -165,14 +166,14 @@ private:
                     }
                 }
             }
-            XImage* image = XCreateImage(fl_display, fl_visual->visual, 24, ZPixmap, 0,
-                                         reinterpret_cast<char*>(band.data()), static_cast<unsigned>(cw),
-                                         static_cast<unsigned>(tall), 32, cw * 4);
+            XImage* image = XCreateImage(
+                fl_display, fl_visual->visual, 24, ZPixmap, 0, reinterpret_cast<char*>(band.data()),
+                static_cast<unsigned>(cw), static_cast<unsigned>(tall), 32, cw * 4);
             if (!image) return;
-            image->byte_order = LSBFirst;   // this machine's words; Xlib swaps them if need be
+            image->byte_order = LSBFirst;  // this machine's words; Xlib swaps them if need be
             XPutImage(fl_display, fl_window, fl_gc, image, 0, 0, 0, top, static_cast<unsigned>(cw),
                       static_cast<unsigned>(tall));
-            image->data = nullptr;   // band's, not the image's
+            image->data = nullptr;  // band's, not the image's
             XDestroyImage(image);
         }
     }
@@ -403,17 +404,14 @@ int TopLevelWidget::handle(int event) {
         if (Fl::event_button() == FL_LEFT_MOUSE) message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
         if (Fl::event_button() == FL_RIGHT_MOUSE) message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
         const ScreenScale& scale = screenScale();
-        if (message) coreMouse(hwnd_, message, scale.toProgram(Fl::event_x()), scale.toProgram(Fl::event_y()));
+        if (message)
+            coreMouse(hwnd_, message, scale.toProgram(Fl::event_x()),
+                      scale.toProgram(Fl::event_y()));
         return 1;
     }
-    case FL_ENTER:
-        pointerSeen();
-        return Fl_Double_Window::handle(event);
-    case FL_FOCUS:
-        coreFocusChanged(hwnd_);
-        return 1;
-    case FL_UNFOCUS:
-        return 1;
+    case FL_ENTER: pointerSeen(); return Fl_Double_Window::handle(event);
+    case FL_FOCUS: coreFocusChanged(hwnd_); return 1;
+    case FL_UNFOCUS: return 1;
     case FL_KEYDOWN:
     case FL_SHORTCUT:
     case FL_KEYUP: {
@@ -421,15 +419,15 @@ int TopLevelWidget::handle(int event) {
         if (!vk) return 0;
         const bool alt = (Fl::event_state() & FL_ALT) != 0;
         const bool up = event == FL_KEYUP;
-        const UINT message = alt ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
+        const UINT message =
+            alt ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
         // Keys go where the platform has the focus, when it lies in here.
         HWND target = GetFocus();
         if (!target || topLevelAbove(target) != topLevelOf(hwnd_)) target = hwnd_;
         coreKey(target, message, vk, (Fl::event_state() & FL_SHIFT) != 0);
         return 1;
     }
-    default:
-        return Fl_Double_Window::handle(event);
+    default: return Fl_Double_Window::handle(event);
     }
 }
 
@@ -508,8 +506,8 @@ void createTopLevel(HWND hwnd) {
     Fl_Group* saved = Fl_Group::current();
     Fl_Group::current(nullptr);
     m.fl = new TopLevelWidget(hwnd, scale.toScreen(client.left), scale.toScreen(client.top),
-                           scale.toScreen(std::max(1, client.right - client.left)),
-                           scale.toScreen(std::max(1, client.bottom - client.top)));
+                              scale.toScreen(std::max(1, client.right - client.left)),
+                              scale.toScreen(std::max(1, client.bottom - client.top)));
     m.fl->end();
     Fl_Group::current(saved);
     m.fl->resizable(m.fl);
@@ -561,7 +559,7 @@ void applyShowState(HWND hwnd, ShowState state) {
             expectShowState(*m, false);
             // The frame may have changed while it was an icon.
             applyRect(hwnd);
-            fl->show();   // maps it again, which restores it
+            fl->show();  // maps it again, which restores it
             showIcon(*m, false);
         }
         break;
@@ -569,7 +567,7 @@ void applyShowState(HWND hwnd, ShowState state) {
         expectShowState(*m, true);
         if (!fl->shown()) {
             applyRect(hwnd);
-            fl->iconize();   // maps it as an icon
+            fl->iconize();  // maps it as an icon
             dressNewXWindow(*m);
         } else {
             XIconifyWindow(fl_display, fl_xid(fl), fl_screen);

@@ -154,16 +154,17 @@ int onXEvent(void* event, void*) {
             TopLevel* m = topLevelOfXid(e->xconfigure.window);
             if (m && m->mapped && m->shown == ShowState::Normal) {
                 const XConfigureEvent& c = e->xconfigure;
-                wmPlacementTaken(*m, screenScale().toProgram(RECT{
-                    static_cast<int16_t>(c.x), static_cast<int16_t>(c.y),
-                    static_cast<int16_t>(c.x + c.width), static_cast<int16_t>(c.y + c.height)}));
+                wmPlacementTaken(*m, screenScale().toProgram(
+                                         RECT{static_cast<int16_t>(c.x), static_cast<int16_t>(c.y),
+                                              static_cast<int16_t>(c.x + c.width),
+                                              static_cast<int16_t>(c.y + c.height)}));
             }
         }
         [[fallthrough]];
     case ReparentNotify:
         if (!frameFromTree()) break;
         if (TopLevel* m = topLevelOfXid(e->type == ConfigureNotify ? e->xconfigure.window
-                                                                 : e->xreparent.window))
+                                                                   : e->xreparent.window))
             treeConfigured(*m);
         break;
     case PropertyNotify: {
@@ -185,7 +186,7 @@ int onXEvent(void* event, void*) {
     }
     default: break;
     }
-    return 0;   // FLTK goes on with the event
+    return 0;  // FLTK goes on with the event
 }
 
 }  // namespace desk

@@ -76,7 +76,8 @@ void sendWmState(Window xid, bool add, const char* state) {
 
 bool readFrameExtents(Window xid, FrameExtents* out) {
     if (displayGone() || !xid) return false;
-    const std::vector<long> v = readProperty(xid, atom("_NET_FRAME_EXTENTS"), XA_CARDINAL, 32, 0, 4);
+    const std::vector<long> v =
+        readProperty(xid, atom("_NET_FRAME_EXTENTS"), XA_CARDINAL, 32, 0, 4);
     if (v.size() != 4) return false;
     out->left = static_cast<int>(v[0]);
     out->right = static_cast<int>(v[1]);
@@ -90,7 +91,8 @@ bool readClientRect(Window xid, RECT* out) {
     Window root = 0, child = 0;
     int x = 0, y = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
-    if (!XGetGeometry(fl_display, xid, &root, &x, &y, &width, &height, &border, &depth)) return false;
+    if (!XGetGeometry(fl_display, xid, &root, &x, &y, &width, &height, &border, &depth))
+        return false;
     if (!XTranslateCoordinates(fl_display, xid, root, 0, 0, &x, &y, &child)) return false;
     out->left = static_cast<int16_t>(x);
     out->top = static_cast<int16_t>(y);
@@ -111,7 +113,7 @@ Bool scanForPlacement(Display*, XEvent* e, XPointer arg) {
     if (e->type == MapNotify && e->xmap.window == scan->xid) scan->mapped = true;
     if (e->type == ConfigureNotify && e->xconfigure.window == scan->xid && scan->mapped)
         scan->found = true;
-    return False;   // looks only; the queue stays as it is
+    return False;  // looks only; the queue stays as it is
 }
 }  // namespace
 
@@ -138,7 +140,8 @@ void setNetWmIcon(Window xid, int width, int height, const uint32_t* pixels) {
     data.reserve(2 + static_cast<size_t>(width) * height);
     data.push_back(width);
     data.push_back(height);
-    for (int i = 0; i < width * height; ++i) data.push_back(static_cast<long>(0xFF000000u | pixels[i]));
+    for (int i = 0; i < width * height; ++i)
+        data.push_back(static_cast<long>(0xFF000000u | pixels[i]));
     XChangeProperty(fl_display, xid, atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(data.data()),
                     static_cast<int>(data.size()));
@@ -149,8 +152,14 @@ void setFrameFunctions(Window xid, bool resize, bool minimize, bool maximize, bo
     if (displayGone() || !xid) return;
     enum { kFunctions = 1, kDecorations = 2 };
     enum { kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32 };
-    enum { kBorder = 2, kResizeHandle = 4, kTitle = 8, kMenu = 16, kMinimizeButton = 32,
-           kMaximizeButton = 64 };
+    enum {
+        kBorder = 2,
+        kResizeHandle = 4,
+        kTitle = 8,
+        kMenu = 16,
+        kMinimizeButton = 32,
+        kMaximizeButton = 64
+    };
     long hints[5] = {kFunctions | kDecorations, kMove, kBorder | kTitle, 0, 0};
     if (systemMenu) hints[1] |= kClose;
     if (resize) hints[1] |= kResize;
@@ -189,7 +198,8 @@ std::string xftDpiResource() {
     XrmValue value{};
     std::string dpi;
     if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
-        dpi.assign(value.addr, value.size && value.addr[value.size - 1] == '\0' ? value.size - 1 : value.size);
+        dpi.assign(value.addr,
+                   value.size && value.addr[value.size - 1] == '\0' ? value.size - 1 : value.size);
     XrmDestroyDatabase(db);
     return dpi;
 }
@@ -253,8 +263,8 @@ void probeFrameExtents() {
     // shadow round the frame it draws, which nobody sees.
     if (!answered) {
         const std::vector<Atom> supported = wmSupported();
-        const bool knowsExtents =
-            std::find(supported.begin(), supported.end(), atom("_NET_FRAME_EXTENTS")) != supported.end();
+        const bool knowsExtents = std::find(supported.begin(), supported.end(),
+                                            atom("_NET_FRAME_EXTENTS")) != supported.end();
         useFrameFromTree(!supported.empty() && (!knowsExtents || wmName() == "Weston WM"));
     }
 }

@@ -54,7 +54,7 @@ public:
         HeadlessState& h = headless();
         if (!h.idleHook || h.inIdleHook) return;
         h.inIdleHook = true;
-        auto hook = h.idleHook;   // the hook may replace itself
+        auto hook = h.idleHook;  // the hook may replace itself
         hook();
         headless().inIdleHook = false;
     }

@@ -67,9 +67,15 @@ struct Key {
 };
 
 const Key kWatched[] = {
-    {"Controls", "SampleInterval"}, {"Controls", "SampleSize"}, {"Controls", "StayOnTop"},
-    {"Colors", "FrontColor"},       {"Position", "Horizontal"}, {"Position", "Width"},
-    {"C", "A"},                     {"a", "b"},                 {"Fuzz", "Added"},
+    {"Controls", "SampleInterval"},
+    {"Controls", "SampleSize"},
+    {"Controls", "StayOnTop"},
+    {"Colors", "FrontColor"},
+    {"Position", "Horizontal"},
+    {"Position", "Width"},
+    {"C", "A"},
+    {"a", "b"},
+    {"Fuzz", "Added"},
 };
 
 }  // namespace
@@ -107,17 +113,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             !(ownWritten && sameNameIgnoringCase(ownSection, "Controls") &&
               sameNameIgnoringCase(ownKey, "SampleInterval")))
             abort();
-        if (ownWritten &&
-            GetPrivateProfileInt(section.c_str(), key.c_str(), 0, g_file.c_str()) !=
-                static_cast<UINT>(-7))
+        if (ownWritten && GetPrivateProfileInt(section.c_str(), key.c_str(), 0, g_file.c_str()) !=
+                              static_cast<UINT>(-7))
             abort();
         if (round == 0 && !WritePrivateProfileString(nullptr, nullptr, nullptr, g_file.c_str()))
             abort();
     }
     for (size_t i = 0; i < watched; ++i) {
         const Key& k = kWatched[i];
-        if (sameNameIgnoringCase("Controls", k.section) && sameNameIgnoringCase("SampleInterval", k.key)) continue;
-        if (ownWritten && sameNameIgnoringCase(ownSection, k.section) && sameNameIgnoringCase(ownKey, k.key)) continue;
+        if (sameNameIgnoringCase("Controls", k.section) &&
+            sameNameIgnoringCase("SampleInterval", k.key))
+            continue;
+        if (ownWritten && sameNameIgnoringCase(ownSection, k.section) &&
+            sameNameIgnoringCase(ownKey, k.key))
+            continue;
         if (!(readKey(k.section, k.key) == before[i])) abort();
     }
     return 0;

@@ -21,7 +21,8 @@ std::vector<uint32_t> rowsOf(const std::vector<std::string>& columns) {
     const size_t height = columns[0].size();
     std::vector<uint32_t> words;
     for (size_t y = 0; y < height; ++y)
-        for (const std::string& c : columns) words.push_back(static_cast<uint32_t>(c[y]) * 0x010101u);
+        for (const std::string& c : columns)
+            words.push_back(static_cast<uint32_t>(c[y]) * 0x010101u);
     return words;
 }
 
@@ -39,7 +40,9 @@ std::vector<uint32_t> rowsOf(const std::vector<std::string>& columns) {
                         return ::testing::AssertionFailure()
                                << "a rectangle reaches (" << x << ", " << y << ")";
                     uint32_t& at = (*screen)[static_cast<size_t>(y) * screenWidth + x];
-                    if (at) return ::testing::AssertionFailure() << "(" << x << ", " << y << ") filled twice";
+                    if (at)
+                        return ::testing::AssertionFailure()
+                               << "(" << x << ", " << y << ") filled twice";
                     at = fill.word;
                 }
         }
@@ -51,8 +54,8 @@ TEST(DesktopFills, RectanglesShowTheColumnsAtTheScale) {
     struct Case {
         const char* what;
         std::vector<std::string> columns;
-        int scale, top, x, wrap;   // the columns land from picture column x on, round a ring of wrap
-        int rects;                 // how many the plan should need
+        int scale, top, x, wrap;  // the columns land from picture column x on, round a ring of wrap
+        int rects;                // how many the plan should need
     } cases[] = {
         {"a quiet column: background with a stroke", {"aaaabaaa"}, 1, 0, 3, 10, 3},
         {"the same at scale 2, lower in the picture", {"aaaabaaa"}, 2, 5, 3, 10, 3},
@@ -60,7 +63,13 @@ TEST(DesktopFills, RectanglesShowTheColumnsAtTheScale) {
         {"two columns with the same background merge", {"aaabbaaa", "aaaabaaa"}, 2, 0, 1, 10, 5},
         {"identical columns: one rectangle a run", {"aacca", "aacca", "aacca"}, 2, 1, 2, 10, 3},
         {"bars: two colours, a run each", {"aaaaabbb", "aaabbbbb"}, 2, 0, 4, 10, 4},
-        {"round the ring: the last column and column 0 do not merge", {"aaaa", "aaaa"}, 2, 0, 9, 10, 2},
+        {"round the ring: the last column and column 0 do not merge",
+         {"aaaa", "aaaa"},
+         2,
+         0,
+         9,
+         10,
+         2},
         {"a single pixel", {"c"}, 2, 7, 0, 1, 1},
     };
     for (const Case& c : cases) {
@@ -72,21 +81,25 @@ TEST(DesktopFills, RectanglesShowTheColumnsAtTheScale) {
         FillPlan plan;
         ASSERT_TRUE(plan.make(words.data(), count, height, c.top, c.x, c.wrap, scale, 1 << 30));
         int rects = 0;
-        for (int i = 0; i < plan.colourCount(); ++i) rects += static_cast<int>(plan.colour(i).rects.size());
+        for (int i = 0; i < plan.colourCount(); ++i)
+            rects += static_cast<int>(plan.colour(i).rects.size());
         EXPECT_EQ(c.rects, rects);
         EXPECT_EQ(plan.colourCount() * (plat::desk::kGcChangeBytes + plat::desk::kFillListBytes) +
                       rects * plat::desk::kFillRectBytes,
                   plan.bytes());
 
-        const int screenWidth = scale.toScreen(c.wrap), screenHeight = scale.toScreen(c.top + height);
+        const int screenWidth = scale.toScreen(c.wrap),
+                  screenHeight = scale.toScreen(c.top + height);
         std::vector<uint32_t> screen;
         ASSERT_TRUE(paint(plan, screenWidth, screenHeight, &screen));
         for (int sy = 0; sy < screenHeight; ++sy)
             for (int sx = 0; sx < screenWidth; ++sx) {
                 const int px = scale.toProgram(sx), py = scale.toProgram(sy) - c.top;
-                const int column = ((px - c.x) % c.wrap + c.wrap) % c.wrap;   // which of the columns is there
+                const int column =
+                    ((px - c.x) % c.wrap + c.wrap) % c.wrap;  // which of the columns is there
                 const bool ours = column < count && py >= 0;
-                const std::string* shownColumn = ours ? &c.columns[static_cast<size_t>(column)] : nullptr;
+                const std::string* shownColumn =
+                    ours ? &c.columns[static_cast<size_t>(column)] : nullptr;
                 const char letter = shownColumn ? (*shownColumn)[static_cast<size_t>(py)] : 0;
                 const uint32_t shown = screen[static_cast<size_t>(sy) * screenWidth + sx];
                 ASSERT_EQ(static_cast<uint32_t>(letter) * 0x010101u, shown)

@@ -12,8 +12,8 @@ namespace {
 
 using plat::FrameExtents;
 using plat::PixelRect;
-using plat::desk::ScreenScale;
 using plat::desk::chooseScale;
+using plat::desk::ScreenScale;
 
 RECT rect(int left, int top, int right, int bottom) {
     return RECT{static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right),
@@ -73,8 +73,10 @@ TEST(DesktopScale, RectanglesPointsAndSizesBothWays) {
         const POINT back = scale.toScreen(POINT{c.program.left, c.program.top});
         EXPECT_EQ(c.shown.left, back.x);
         EXPECT_EQ(c.shown.top, back.y);
-        EXPECT_EQ(c.program.right - c.program.left, scale.sizeToProgram(c.screen.right - c.screen.left));
-        EXPECT_EQ(c.program.bottom - c.program.top, scale.sizeToProgram(c.screen.bottom - c.screen.top));
+        EXPECT_EQ(c.program.right - c.program.left,
+                  scale.sizeToProgram(c.screen.right - c.screen.left));
+        EXPECT_EQ(c.program.bottom - c.program.top,
+                  scale.sizeToProgram(c.screen.bottom - c.screen.top));
         EXPECT_EQ(c.shown.right - c.shown.left, scale.toScreen(c.program.right - c.program.left));
         // A rectangle of the picture lands where the window's rectangle does.
         const PixelRect area = scale.toScreen(PixelRect{c.program.left, c.program.top,
@@ -120,8 +122,9 @@ TEST(DesktopScale, WorkAreasRoundInward) {
     for (const Case& c : cases) {
         const std::vector<plat::ScreenRect> got = ScreenScale(c.scale).toProgramWithin({c.screen});
         ASSERT_EQ(1u, got.size());
-        EXPECT_TRUE(got[0] == c.program) << "scale " << c.scale << ": (" << got[0].left << ", "
-                                         << got[0].top << ", " << got[0].right << ", " << got[0].bottom << ")";
+        EXPECT_TRUE(got[0] == c.program)
+            << "scale " << c.scale << ": (" << got[0].left << ", " << got[0].top << ", "
+            << got[0].right << ", " << got[0].bottom << ")";
     }
 }
 
@@ -134,37 +137,39 @@ TEST(DesktopScale, APointNearTheHintIsTheHint) {
     } cases[] = {
         {1, {22, 40}, {22, 40}, {22, 40}},
         {1, {22, 40}, {23, 40}, {22, 40}},
-        {2, {11, 20}, {23, 41}, {23, 41}},   // in the square of (11, 20)
+        {2, {11, 20}, {23, 41}, {23, 41}},  // in the square of (11, 20)
         {2, {11, 20}, {22, 40}, {22, 40}},
-        {2, {11, 20}, {24, 41}, {22, 40}},   // the next square: not the pointer
+        {2, {11, 20}, {24, 41}, {22, 40}},  // the next square: not the pointer
         {3, {-1, 0}, {-2, 2}, {-2, 2}},
         {3, {-1, 0}, {0, 2}, {-3, 0}},
     };
     for (const Case& c : cases) {
         const POINT got = ScreenScale(c.scale).toScreenNear(c.program, c.hint);
-        EXPECT_EQ(c.screen.x, got.x) << "scale " << c.scale << ", hint " << c.hint.x << ", " << c.hint.y;
-        EXPECT_EQ(c.screen.y, got.y) << "scale " << c.scale << ", hint " << c.hint.x << ", " << c.hint.y;
+        EXPECT_EQ(c.screen.x, got.x)
+            << "scale " << c.scale << ", hint " << c.hint.x << ", " << c.hint.y;
+        EXPECT_EQ(c.screen.y, got.y)
+            << "scale " << c.scale << ", hint " << c.hint.x << ", " << c.hint.y;
     }
 }
 
 TEST(DesktopScale, TheScaleComesFromXftDpiOrTheOverride) {
     struct Case {
-        const char* dpi;        // the resource's text, null when not set
-        const char* override;   // WEXA_SCALE, null when not set
+        const char* dpi;       // the resource's text, null when not set
+        const char* override;  // WEXA_SCALE, null when not set
         int scale;
-        bool ignored;           // the override is said to be ignored
+        bool ignored;  // the override is said to be ignored
     } cases[] = {
-        {nullptr, nullptr, 1, false},   // no resource: 96 dpi
+        {nullptr, nullptr, 1, false},  // no resource: 96 dpi
         {"96", nullptr, 1, false},
         {"120", nullptr, 1, false},
         {"143.9", nullptr, 1, false},
-        {"144", nullptr, 2, false},     // one and a half: halves up
+        {"144", nullptr, 2, false},  // one and a half: halves up
         {"192", nullptr, 2, false},
         {"192.0", nullptr, 2, false},
         {" 192 ", nullptr, 2, false},
         {"240", nullptr, 3, false},
         {"288", nullptr, 3, false},
-        {"48", nullptr, 1, false},      // never below 1
+        {"48", nullptr, 1, false},  // never below 1
         {"1", nullptr, 1, false},
         {"100000", nullptr, 8, false},  // never past the largest
         {"", nullptr, 1, false},        // unreadable: 96 dpi
@@ -173,12 +178,12 @@ TEST(DesktopScale, TheScaleComesFromXftDpiOrTheOverride) {
         {"-192", nullptr, 1, false},
         {"nan", nullptr, 1, false},
         {"inf", nullptr, 1, false},
-        {"192", "1", 1, false},         // the override wins either way
+        {"192", "1", 1, false},  // the override wins either way
         {"96", "2", 2, false},
         {nullptr, "3", 3, false},
         {"96", "8", 8, false},
         {"96", "02", 2, false},
-        {"96", "", 1, false},           // empty: as if not set
+        {"96", "", 1, false},  // empty: as if not set
         // Anything else is as if it were not set, and said.
         {"288", " 2", 3, true},
         {"288", "2 ", 3, true},
@@ -201,8 +206,7 @@ TEST(DesktopScale, TheScaleComesFromXftDpiOrTheOverride) {
             EXPECT_EQ("WEXA_SCALE=\"" + std::string(c.override) +
                           "\" ignored: not a whole number from 1 to 8",
                       ignored);
-        else
-            EXPECT_EQ("", ignored) << "WEXA_SCALE " << (c.override ? c.override : "(not set)");
+        else EXPECT_EQ("", ignored) << "WEXA_SCALE " << (c.override ? c.override : "(not set)");
     }
 }
 
@@ -212,8 +216,9 @@ TEST(DesktopScale, AnIgnoredValueIsShownOnOneShortLine) {
     EXPECT_EQ(1, chooseScale(nullptr, "2\n\tx", &ignored));
     EXPECT_EQ("WEXA_SCALE=\"2??x\" ignored: not a whole number from 1 to 8", ignored);
     EXPECT_EQ(1, chooseScale(nullptr, std::string(1000, '7').c_str(), &ignored));
-    EXPECT_EQ("WEXA_SCALE=\"" + std::string(32, '7') + "...\" ignored: not a whole number from 1 to 8",
-              ignored);
+    EXPECT_EQ(
+        "WEXA_SCALE=\"" + std::string(32, '7') + "...\" ignored: not a whole number from 1 to 8",
+        ignored);
 }
 
 }  // namespace

@@ -50,9 +50,9 @@ TEST_F(DialogOkTest, CloseCommandsWhatTheTemplateNames) {
         const char* dialog;
         WPARAM command;
     } cases[] = {
-        {"DONE", 8},           // the template's OK, though another button reads "OK"
-        {"NOOK", IDCANCEL},    // no OK: the close asks to cancel
-        {"STATICOK", IDCANCEL},   // a static text is no button to press
+        {"DONE", 8},             // the template's OK, though another button reads "OK"
+        {"NOOK", IDCANCEL},      // no OK: the close asks to cancel
+        {"STATICOK", IDCANCEL},  // a static text is no button to press
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dialog);

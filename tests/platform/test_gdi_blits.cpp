@@ -88,7 +88,7 @@ TEST_F(CopyTest, SourceCopyTakesWhatLiesInsideBothContexts) {
     struct Case {
         const char* name;
         int x, y, w, h, srcX, srcY;
-        PixelSet copied;   // source pixels that arrive
+        PixelSet copied;  // source pixels that arrive
     } cases[] = {
         {"whole", 1, 1, 4, 3, 0, 0, Rect(0, 0, 4, 3)},
         {"past the destination's right and bottom", 3, 2, 4, 3, 0, 0, Rect(0, 0, 2, 2)},
@@ -112,7 +112,8 @@ TEST_F(CopyTest, ACopyWithinOneContextReadsTheSourceBeforeWriting) {
     EXPECT_TRUE(BitBlt(src, 1, 0, 3, 3, src, 0, 0, SRCCOPY));
     for (int y = 0; y < 3; ++y) {
         EXPECT_EQ(GetPixel(src, 0, y), Colour(0, y)) << "column 0 stays";
-        for (int x = 1; x < 4; ++x) EXPECT_EQ(GetPixel(src, x, y), Colour(x - 1, y)) << x << "," << y;
+        for (int x = 1; x < 4; ++x)
+            EXPECT_EQ(GetPixel(src, x, y), Colour(x - 1, y)) << x << "," << y;
     }
 }
 
@@ -136,13 +137,15 @@ TEST_F(BlitsTest, CopiesBetweenDepthsKeepOnlyBlackAndWhite) {
     const HDC mono = CreateCompatibleDC(0);
     SelectObject(mono, CreateCompatibleBitmap(mono, 6, 1));
     EXPECT_TRUE(BitBlt(mono, 0, 0, 6, 1, colour, 0, 0, SRCCOPY));
-    for (int x = 0; x < 6; ++x) EXPECT_EQ(GetPixel(mono, x, 0), asMono[x]) << "colour to mono, x " << x;
+    for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(GetPixel(mono, x, 0), asMono[x]) << "colour to mono, x " << x;
 
     const HDC back = Canvas(6, 1);
     PatBlt(back, 0, 0, 6, 1, BLACKNESS);
     SetPixel(back, 5, 0, PALETTEINDEX(14));
     EXPECT_TRUE(BitBlt(back, 0, 0, 5, 1, mono, 0, 0, SRCCOPY));
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(GetPixel(back, x, 0), asMono[x]) << "mono to colour, x " << x;
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(GetPixel(back, x, 0), asMono[x]) << "mono to colour, x " << x;
     EXPECT_EQ(GetPixel(back, 5, 0), RGB(0, 255, 0)) << "outside the copy";
 
     // Pens and brushes follow the same rule on a monochrome target.

@@ -13,7 +13,7 @@ using LinesTest = GdiTest;
 struct LineCase {
     const char* name;
     int x0, y0, x1, y1;
-    PixelSet pixels;   // never the end pixel
+    PixelSet pixels;  // never the end pixel
 };
 
 // A half-way minor step rounds toward the start: see the steep and the
@@ -41,7 +41,8 @@ TEST_F(LinesTest, EachLineSetsExactlyItsPixelsAndNeverItsEnd) {
         MoveTo(dc, c.x0, c.y0);
         EXPECT_TRUE(LineTo(dc, c.x1, c.y1));
         EXPECT_EQ(Marked(dc, 8, 8), c.pixels);
-        EXPECT_EQ(GetPixel(dc, c.x0, c.y0) == RGB(0, 0, 0), !c.pixels.empty()) << "the start is set";
+        EXPECT_EQ(GetPixel(dc, c.x0, c.y0) == RGB(0, 0, 0), !c.pixels.empty())
+            << "the start is set";
         const DWORD at = MoveTo(dc, 0, 0);
         EXPECT_EQ(LOWORD(at), c.x1) << "the position moved to the end";
         EXPECT_EQ(HIWORD(at), c.y1);
@@ -56,7 +57,7 @@ TEST_F(LinesTest, SteepLinesOneColumnAcrossStepOverAtTheirMiddle) {
     for (int across = -1; across <= 1; ++across) {
         for (int n = 1; n < size - 1; ++n) {
             for (int down : {1, -1}) {
-                if (across != 0 && n == 1) continue;   // a diagonal step: x is the major axis
+                if (across != 0 && n == 1) continue;  // a diagonal step: x is the major axis
                 SCOPED_TRACE(testing::Message() << "across " << across << ", " << n << " rows "
                                                 << (down > 0 ? "down" : "up"));
                 plat_test::Reset();
@@ -87,15 +88,16 @@ TEST_F(LinesTest, MoveToReturnsThePreviousPositionAsTwoWords) {
 // toward the left, then a last vertical stroke on column 0.
 TEST_F(LinesTest, OneColumnStepsMakeOneConnectedTraceThroughEverySample) {
     const int width = 8, height = 16;
-    const int rows[width] = {15, 0, 0, 9, 2, 3, 14, 6};   // by column
-    const int older = 4;                                   // the sample before column 0
+    const int rows[width] = {15, 0, 0, 9, 2, 3, 14, 6};  // by column
+    const int older = 4;                                 // the sample before column 0
     const HDC dc = Canvas(width, height);
     MoveTo(dc, width - 1, rows[width - 1]);
     for (int x = width - 2; x >= 0; --x) LineTo(dc, x, rows[x]);
     LineTo(dc, 0, older);
 
     const PixelSet trace = Marked(dc, width, height);
-    for (int x = 0; x < width; ++x) EXPECT_TRUE(trace.count({x, rows[x]})) << "sample of column " << x;
+    for (int x = 0; x < width; ++x)
+        EXPECT_TRUE(trace.count({x, rows[x]})) << "sample of column " << x;
     EXPECT_FALSE(trace.count({0, older})) << "the last stroke's end";
     for (const auto& p : trace) {
         const int x = p.first;
@@ -105,7 +107,8 @@ TEST_F(LinesTest, OneColumnStepsMakeOneConnectedTraceThroughEverySample) {
         const int hi = x == 0 ? std::max(rows[0], toward) : std::max(rows[x], rows[x - 1]);
         const int loRight = x + 1 < width ? std::min(rows[x], rows[x + 1]) : rows[x];
         const int hiRight = x + 1 < width ? std::max(rows[x], rows[x + 1]) : rows[x];
-        EXPECT_TRUE((p.second >= lo && p.second <= hi) || (p.second >= loRight && p.second <= hiRight))
+        EXPECT_TRUE((p.second >= lo && p.second <= hi) ||
+                    (p.second >= loRight && p.second <= hiRight))
             << "pixel (" << x << ", " << p.second << ") strays from its strokes";
     }
 
@@ -133,8 +136,8 @@ TEST_F(LinesTest, ClippingKeepsExactlyThePixelsInside) {
         int x0, y0, x1, y1;
     };
     const Seg kCrossing[] = {
-        {-5, 3, 14, 6},   {4, -7, 6, 15},  {-3, -3, 12, 12}, {12, 2, -2, 9},
-        {9, 12, 1, -6},   {-8, 0, 0, 9},   {11, -1, 3, 4},   {-4, 10, 13, 10},
+        {-5, 3, 14, 6}, {4, -7, 6, 15}, {-3, -3, 12, 12}, {12, 2, -2, 9},
+        {9, 12, 1, -6}, {-8, 0, 0, 9},  {11, -1, 3, 4},   {-4, 10, 13, 10},
     };
     const int offset = 20, big = 50, small = 10;
     for (const Seg& s : kCrossing) {

@@ -60,7 +60,8 @@ TEST_F(ObjectsTest, DeleteObjectRefusesSelectedAndStockObjects) {
     const HGDIOBJ oldBrush = SelectObject(dc, brush);
     const HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
     for (HGDIOBJ o : {HGDIOBJ(pen), HGDIOBJ(brush), HGDIOBJ(bitmap)}) EXPECT_FALSE(DeleteObject(o));
-    for (int stock = WHITE_BRUSH; stock <= NULL_PEN; ++stock) EXPECT_FALSE(DeleteObject(GetStockObject(stock)));
+    for (int stock = WHITE_BRUSH; stock <= NULL_PEN; ++stock)
+        EXPECT_FALSE(DeleteObject(GetStockObject(stock)));
     EXPECT_FALSE(DeleteObject(oldBitmap)) << "the initial bitmap is shared, never freed";
     EXPECT_FALSE(DeleteObject(dc)) << "contexts go with DeleteDC";
     EXPECT_FALSE(DeleteObject(0));
@@ -156,7 +157,8 @@ TEST_F(ObjectsTest, HandlesAreNotReusedWhileLive) {
         const HBRUSH brush = CreateSolidBrush(0);
         if (!brush) ++failures;
         if (brush == kept || brush == keptDc) ++clashes;
-        for (int stock = WHITE_BRUSH; stock <= NULL_PEN; ++stock) clashes += brush == GetStockObject(stock);
+        for (int stock = WHITE_BRUSH; stock <= NULL_PEN; ++stock)
+            clashes += brush == GetStockObject(stock);
         DeleteObject(brush);
     }
     EXPECT_EQ(clashes, 0);
@@ -172,7 +174,7 @@ TEST_F(ObjectsTest, CompatibleBitmapsTakeTheContextsDepth) {
     struct Case {
         const char* name;
         HDC from;
-        COLORREF gray;   // how RGB(192, 192, 192) lands
+        COLORREF gray;  // how RGB(192, 192, 192) lands
     } cases[] = {
         {"the display", 0, RGB(192, 192, 192)},
         {"a colour memory context", colour, RGB(192, 192, 192)},
@@ -193,12 +195,11 @@ TEST_F(ObjectsTest, CompatibleBitmapsTakeTheContextsDepth) {
     EXPECT_EQ(CreateCompatibleBitmap(0, 30000, 30000), 0) << "too big to make";
 }
 
-
 // A deleted bitmap's storage is handed to the next one: none of its
 // picture may show through, whatever the new size.
 TEST_F(ObjectsTest, ABitmapMadeAfterADeletedOneStartsBlack) {
-    for (const auto& size : {std::make_pair(4, 3), std::make_pair(4, 3), std::make_pair(2, 2),
-                             std::make_pair(6, 5)}) {
+    for (const auto& size :
+         {std::make_pair(4, 3), std::make_pair(4, 3), std::make_pair(2, 2), std::make_pair(6, 5)}) {
         const HDC dc = CreateCompatibleDC(0);
         const HBITMAP bitmap = CreateCompatibleBitmap(0, size.first, size.second);
         const HGDIOBJ old = SelectObject(dc, bitmap);
@@ -232,23 +233,29 @@ TEST_F(ObjectsTest, TheFirstDrawingOnANewBitmapLeavesTheRestBlack) {
     struct Case {
         const char* name;
         void (*draw)(HDC dc);
-        int notBlack;   // pixels the drawing set to something other than black
+        int notBlack;  // pixels the drawing set to something other than black
     };
     const Case cases[] = {
         {"a fill of all but the last row", [](HDC dc) { PatBlt(dc, 0, 0, 5, 3, WHITENESS); }, 15},
-        {"a fill of all but the first column", [](HDC dc) { PatBlt(dc, 1, 0, 4, 4, WHITENESS); }, 16},
+        {"a fill of all but the first column", [](HDC dc) { PatBlt(dc, 1, 0, 4, 4, WHITENESS); },
+         16},
         {"a fill past every edge", [](HDC dc) { PatBlt(dc, 7, 6, -20, -20, WHITENESS); }, 20},
-        {"a fill with the hollow brush", [](HDC dc) {
+        {"a fill with the hollow brush",
+         [](HDC dc) {
              SelectObject(dc, GetStockObject(NULL_BRUSH));
              PatBlt(dc, 0, 0, 5, 4, PATCOPY);
-         }, 0},
-        {"a white line", [](HDC dc) {
+         },
+         0},
+        {"a white line",
+         [](HDC dc) {
              SelectObject(dc, GetStockObject(WHITE_PEN));
              MoveTo(dc, 0, 1);
              LineTo(dc, 5, 1);
-         }, 5},
+         },
+         5},
         {"a pixel", [](HDC dc) { SetPixel(dc, 2, 2, RGB(255, 255, 255)); }, 1},
-        {"a copy onto part of it", [](HDC dc) {
+        {"a copy onto part of it",
+         [](HDC dc) {
              const HDC white = CreateCompatibleDC(0);
              const HBITMAP bits = CreateCompatibleBitmap(0, 2, 2);
              const HGDIOBJ old = SelectObject(white, bits);
@@ -257,7 +264,8 @@ TEST_F(ObjectsTest, TheFirstDrawingOnANewBitmapLeavesTheRestBlack) {
              SelectObject(white, old);
              DeleteDC(white);
              DeleteObject(bits);
-         }, 4},
+         },
+         4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,7 +304,7 @@ TEST_F(ObjectsTest, ANewBitmapCopiedFromIsBlack) {
 TEST_F(ObjectsTest, ColoursArePlainRgbOrPaletteIndices) {
     struct Case {
         COLORREF asked;
-        uint32_t pixel;   // as the surface holds it, 0x00RRGGBB
+        uint32_t pixel;  // as the surface holds it, 0x00RRGGBB
     } cases[] = {
         {RGB(1, 2, 3), 0x010203},
         {PALETTEINDEX(0), 0x000000},
@@ -307,7 +315,7 @@ TEST_F(ObjectsTest, ColoursArePlainRgbOrPaletteIndices) {
         {PALETTEINDEX(11), 0xA0A0A4},
         {PALETTEINDEX(16), 0x0000FF},
         {PALETTEINDEX(19), 0xFFFFFF},
-        {PALETTEINDEX(20), 0x000000},   // past the palette: entry 0
+        {PALETTEINDEX(20), 0x000000},  // past the palette: entry 0
         {PALETTEINDEX(0xFFFF), 0x000000},
     };
     const HDC dc = Canvas(1, 1);

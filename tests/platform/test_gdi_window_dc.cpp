@@ -22,8 +22,8 @@ protected:
         wc.hInstance = 1;
         wc.lpszClassName = "GdiTestWindow";
         ASSERT_TRUE(RegisterClass(&wc));
-        hwnd = CreateWindow("GdiTestWindow", "Test", WS_CAPTION | WS_THICKFRAME, 0, 0, 150, 75, 0, 0, 1,
-                            nullptr);
+        hwnd = CreateWindow("GdiTestWindow", "Test", WS_CAPTION | WS_THICKFRAME, 0, 0, 150, 75, 0,
+                            0, 1, nullptr);
         ASSERT_NE(hwnd, 0);
         ShowWindow(hwnd, SW_SHOWNORMAL);
         plat_test::PumpMessages();
@@ -41,7 +41,7 @@ TEST_F(WindowDcTest, DrawsOnTheClientSurfaceFromItsTopLeft) {
     SelectObject(dc, CreateSolidBrush(PALETTEINDEX(9)));
     EXPECT_TRUE(PatBlt(dc, -5, -5, 1000, 1000, PATCOPY)) << "clipped to the client area";
     MoveTo(dc, 0, 1);
-    LineTo(dc, 3, 1);   // the black pen a window context starts with
+    LineTo(dc, 3, 1);  // the black pen a window context starts with
     SetPixel(dc, 141, 47, RGB(0x12, 0x34, 0x56));
 
     EXPECT_EQ(plat_test::WindowPixel(hwnd, 0, 0), 0xA6CAF0u);
@@ -89,7 +89,7 @@ TEST_F(WindowDcTest, AWholeCopyOverATakenPictureShowsItsSourceRowForRow) {
     const int w = 142, h = 48;
     const HDC screen = GetDC(hwnd);
     const HDC picture = CreateCompatibleDC(screen);
-    const HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);   // in colour, as the window
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);  // in colour, as the window
     ReleaseDC(hwnd, screen);
     SelectObject(picture, bitmap);
     SelectObject(picture, CreateSolidBrush(PALETTEINDEX(9)));
@@ -97,14 +97,16 @@ TEST_F(WindowDcTest, AWholeCopyOverATakenPictureShowsItsSourceRowForRow) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         PatBlt(picture, 0, 0, w, h, PATCOPY);
         // Every third row from round on: the rows between stay as the last round left them.
-        for (int y = round; y < h; y += 3) SetPixel(picture, (y * 7 + round) % w, y, PALETTEINDEX(12));
+        for (int y = round; y < h; y += 3)
+            SetPixel(picture, (y * 7 + round) % w, y, PALETTEINDEX(12));
         const HDC window = GetDC(hwnd);
         EXPECT_TRUE(BitBlt(window, 0, 0, w, h, picture, 0, 0, SRCCOPY));
         ReleaseDC(hwnd, window);
-        plat_test::PumpMessages();   // the backend takes the changes
+        plat_test::PumpMessages();  // the backend takes the changes
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                ASSERT_EQ(plat_test::WindowPixel(hwnd, x, y), plat::colorToPixel(GetPixel(picture, x, y)))
+                ASSERT_EQ(plat_test::WindowPixel(hwnd, x, y),
+                          plat::colorToPixel(GetPixel(picture, x, y)))
                     << x << ", " << y;
     }
     DeleteObject(SelectObject(picture, GetStockObject(WHITE_BRUSH)));
@@ -122,9 +124,9 @@ TEST_F(WindowDcTest, APictureDrawnInABandShowsOnTheWindowAsDrawn) {
     const int w = 142, h = 48;
     struct Round {
         const char* name;
-        int fill;               // palette index of the fill
-        int top, bottom;        // the trace zigzags between these rows
-        bool drawOnWindow;      // a pixel set on the window before the copy
+        int fill;           // palette index of the fill
+        int top, bottom;    // the trace zigzags between these rows
+        bool drawOnWindow;  // a pixel set on the window before the copy
     };
     const Round rounds[] = {
         {"a band low in the picture", 9, 30, 40, false},
@@ -196,7 +198,8 @@ TEST_F(WindowDcTest, APictureDrawnInABandShowsOnTheWindowAsDrawn) {
                     const plat::PixelRect& a = shown.changes.areas[i];
                     inside |= x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height;
                 }
-                ASSERT_TRUE(inside) << "a changed pixel the presentation was not told of: " << x << ", " << y;
+                ASSERT_TRUE(inside)
+                    << "a changed pixel the presentation was not told of: " << x << ", " << y;
             }
         }
         SelectObject(picture, oldBitmap);
@@ -223,7 +226,7 @@ TEST_F(WindowDcTest, ReleaseDcPresentsOnceAndOnlyIfSomethingWasDrawn) {
     dc = GetDC(hwnd);
     GetPixel(dc, 1, 1);
     MoveTo(dc, -10, -10);
-    LineTo(dc, -10, 30);   // wholly outside: nothing reaches the window
+    LineTo(dc, -10, 30);  // wholly outside: nothing reaches the window
     ReleaseDC(hwnd, dc);
     EXPECT_FALSE(PresentPending()) << "nothing was drawn";
 }
@@ -253,7 +256,7 @@ TEST_F(WindowDcTest, ContextsAreCountedUntilReleasedToTheirOwnWindow) {
 // A context follows its window's surface as it is now.
 TEST_F(WindowDcTest, AResizedOrDestroyedWindowIsDrawnSafely) {
     const HDC dc = GetDC(hwnd);
-    MoveWindow(hwnd, 0, 0, 60, 40, TRUE);   // client 52 x 13
+    MoveWindow(hwnd, 0, 0, 60, 40, TRUE);  // client 52 x 13
     SelectObject(dc, GetStockObject(BLACK_BRUSH));
     PatBlt(dc, 0, 0, 200, 200, WHITENESS);
     EXPECT_EQ(plat_test::WindowPixel(hwnd, 51, 12), 0xFFFFFFu);

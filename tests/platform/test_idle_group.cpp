@@ -25,7 +25,7 @@ const std::string kUser = "/sys/fs/cgroup/user.slice/user-1000.slice/user@1000.s
 struct FakeTree {
     std::map<std::string, std::string> files;
     std::set<std::string> dirs;
-    std::set<std::string> refused;   // EACCES on write
+    std::set<std::string> refused;  // EACCES on write
     bool mayMakeDirs = false;
     std::vector<std::string> writes;
     int sessionsStarted = 0;
@@ -44,7 +44,7 @@ struct FakeTree {
             files["/proc/self/cgroup"] =
                 "0::/user.slice/user-1000.slice/user@1000.service/app.slice/" + unit + "\n";
             api().write(dir + "/cgroup.procs", std::to_string(kPid));
-            writes.pop_back();   // the manager's, not the process's
+            writes.pop_back();  // the manager's, not the process's
             return 0;
         };
     }
@@ -72,7 +72,8 @@ struct FakeTree {
             auto it = files.find(path);
             if (it == files.end()) return ENOENT;
             const std::string tail = "/cgroup.procs";
-            if (path.size() > tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0) {
+            if (path.size() > tail.size() &&
+                path.compare(path.size() - tail.size(), tail.size(), tail) == 0) {
                 for (auto& [name, content] : files) {
                     if (name.size() <= tail.size() ||
                         name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
@@ -101,7 +102,8 @@ struct FakeTree {
             // A version-2 child has the cpu files only where its parent
             // hands the controller down.
             const auto control = files.find(parentOf(path) + "/cgroup.subtree_control");
-            const bool cpu = control == files.end() || control->second.find("cpu") != std::string::npos;
+            const bool cpu =
+                control == files.end() || control->second.find("cpu") != std::string::npos;
             group(path, "", cpu);
             return 0;
         };
@@ -110,7 +112,8 @@ struct FakeTree {
             if (!files[path + "/cgroup.procs"].empty()) return EBUSY;
             dirs.erase(path);
             for (auto it = files.begin(); it != files.end();)
-                it = it->first.compare(0, path.size() + 1, path + "/") == 0 ? files.erase(it) : ++it;
+                it =
+                    it->first.compare(0, path.size() + 1, path + "/") == 0 ? files.erase(it) : ++it;
             return 0;
         };
         return f;
@@ -158,9 +161,9 @@ plat::SchedulingFacts gaugeFacts() {
 struct Case {
     const char* name;
     void (*setUp)(FakeTree&, plat::SchedulingFacts&);
-    std::vector<std::string> writes;   // in order; nothing else is written
+    std::vector<std::string> writes;  // in order; nothing else is written
     const char* how;
-    const char* warning;               // a part of the line, or "" for none
+    const char* warning;  // a part of the line, or "" for none
 };
 
 const Case kCases[] = {
@@ -170,30 +173,36 @@ const Case kCases[] = {
          t.group("/sys/fs/cgroup/cpu,cpuacct/gauge", "100\n");
          t.mayMakeDirs = true;
      },
-     {"/sys/fs/cgroup/cpu,cpuacct/gauge/cpu.idle=1"}, "its own group /gauge, made idle", ""},
+     {"/sys/fs/cgroup/cpu,cpuacct/gauge/cpu.idle=1"},
+     "its own group /gauge, made idle",
+     ""},
     {"v1: its own group idle already: nothing to write",
      [](FakeTree& t, plat::SchedulingFacts&) {
          version1(t, "/gauge");
          t.group("/sys/fs/cgroup/cpu,cpuacct/gauge", "100\n");
          t.files["/sys/fs/cgroup/cpu,cpuacct/gauge/cpu.idle"] = "1\n";
      },
-     {}, "its own group /gauge, idle", ""},
+     {},
+     "its own group /gauge, idle",
+     ""},
     {"v1: a group shared with a shell and its jobs: a group of its own at the top instead",
      [](FakeTree& t, plat::SchedulingFacts&) {
          version1(t, "/terminal");
          t.group("/sys/fs/cgroup/cpu,cpuacct/terminal", "200\n100\n300\n");
          t.mayMakeDirs = true;
-         t.answerScopes(true);   // not asked: a version-1 tree is not the manager's to give
+         t.answerScopes(true);  // not asked: a version-1 tree is not the manager's to give
      },
      {"/sys/fs/cgroup/cpu,cpuacct/wexa-idle/cpu.idle=1",
       "/sys/fs/cgroup/cpu,cpuacct/wexa-idle/cgroup.procs=100"},
-     "a group of its own at the top, /wexa-idle, idle", ""},
+     "a group of its own at the top, /wexa-idle, idle",
+     ""},
     {"v1: shared, and no right to make a group: says what it takes",
      [](FakeTree& t, plat::SchedulingFacts&) {
          version1(t, "/terminal");
          t.group("/sys/fs/cgroup/cpu,cpuacct/terminal", "200\n100\n");
      },
-     {}, "the group /terminal, shared",
+     {},
+     "the group /terminal, shared",
      "it shares its scheduling group /terminal with other processes, so a busy task in another "
      "group loses up to half of processor 3 to it; start it as \"systemd-run --user --scope -p "
      "CPUWeight=idle wexa\" to take nothing"},
@@ -203,7 +212,9 @@ const Case kCases[] = {
          t.group("/sys/fs/cgroup/cpu,cpuacct/gauge", "100\n");
          t.refused.insert("/sys/fs/cgroup/cpu,cpuacct/gauge/cpu.idle");
      },
-     {}, "the group /gauge, shared", "cannot make its group /gauge idle (Permission denied), so"},
+     {},
+     "the group /gauge, shared",
+     "cannot make its group /gauge idle (Permission denied), so"},
     {"v1: a top-level group left by another copy is joined",
      [](FakeTree& t, plat::SchedulingFacts&) {
          version1(t, "/");
@@ -212,7 +223,8 @@ const Case kCases[] = {
      },
      {"/sys/fs/cgroup/cpu,cpuacct/wexa-idle/cpu.idle=1",
       "/sys/fs/cgroup/cpu,cpuacct/wexa-idle/cgroup.procs=100"},
-     "a group of its own at the top, /wexa-idle, idle", ""},
+     "a group of its own at the top, /wexa-idle, idle",
+     ""},
     {"v1: the root group as root, autogroups on: a group of its own at the top",
      [](FakeTree& t, plat::SchedulingFacts&) {
          version1(t, "/");
@@ -222,7 +234,8 @@ const Case kCases[] = {
      },
      {"/sys/fs/cgroup/cpu,cpuacct/wexa-idle/cpu.idle=1",
       "/sys/fs/cgroup/cpu,cpuacct/wexa-idle/cgroup.procs=100"},
-     "a group of its own at the top, /wexa-idle, idle", ""},
+     "a group of its own at the top, /wexa-idle, idle",
+     ""},
     {"root group, a user leading its own session: its autogroup at nice 19",
      [](FakeTree& t, plat::SchedulingFacts& f) {
          version1(t, "/");
@@ -230,7 +243,8 @@ const Case kCases[] = {
          t.files["/proc/self/autogroup"] = "/autogroup-7 nice 0\n";
          f.sessionLeader = true;
      },
-     {"/proc/self/autogroup=19"}, "its session's autogroup, at nice 19",
+     {"/proc/self/autogroup=19"},
+     "its session's autogroup, at nice 19",
      "a busy task in another scheduling group loses about 1.5 % of processor 3 to the gauge; start"},
     {"root group, a user started without a terminal: a session of its own first",
      [](FakeTree& t, plat::SchedulingFacts& f) {
@@ -239,14 +253,17 @@ const Case kCases[] = {
          t.files["/proc/self/autogroup"] = "/autogroup-7 nice 0\n";
          f.canStartSession = true;
      },
-     {"/proc/self/autogroup=19"}, "its session's autogroup, at nice 19", "about 1.5 %"},
+     {"/proc/self/autogroup=19"},
+     "its session's autogroup, at nice 19",
+     "about 1.5 %"},
     {"root group, a user in a terminal's session: the shell's autogroup is left alone",
      [](FakeTree& t, plat::SchedulingFacts&) {
          version1(t, "/");
          t.files["/proc/sys/kernel/sched_autogroup_enabled"] = "1\n";
          t.files["/proc/self/autogroup"] = "/autogroup-7 nice 0\n";
      },
-     {}, "its session's autogroup, shared",
+     {},
+     "its session's autogroup, shared",
      "it shares its session's scheduling group with other processes, so a busy task in another "
      "group loses up to half of processor 3 to it"},
     {"root group, autogroups off: one group for all, where the idle class holds",
@@ -255,14 +272,18 @@ const Case kCases[] = {
          t.files["/proc/sys/kernel/sched_autogroup_enabled"] = "0\n";
          t.files["/proc/self/autogroup"] = "/autogroup-7 nice 0\n";
      },
-     {}, "the root group, without autogroups", ""},
+     {},
+     "the root group, without autogroups",
+     ""},
     {"no cpu controller anywhere, autogroups off",
      [](FakeTree& t, plat::SchedulingFacts&) {
          t.files["/proc/self/mountinfo"] = "25 30 0:22 / /proc rw - proc proc rw\n";
          t.files["/proc/self/cgroup"] = "0::/\n";
          t.files["/proc/sys/kernel/sched_autogroup_enabled"] = "0\n";
      },
-     {}, "the root group, without autogroups", ""},
+     {},
+     "the root group, without autogroups",
+     ""},
     {"v1 seen from a container: the mount's root is the container's group",
      [](FakeTree& t, plat::SchedulingFacts&) {
          t.files["/proc/self/mountinfo"] =
@@ -271,7 +292,9 @@ const Case kCases[] = {
          t.group("/sys/fs/cgroup/cpu", "1\n");
          t.group("/sys/fs/cgroup/cpu/gauge", "100\n");
      },
-     {"/sys/fs/cgroup/cpu/gauge/cpu.idle=1"}, "its own group /docker/c1/gauge, made idle", ""},
+     {"/sys/fs/cgroup/cpu/gauge/cpu.idle=1"},
+     "its own group /docker/c1/gauge, made idle",
+     ""},
     {"v2: a desktop's scope of its own, made idle",
      [](FakeTree& t, plat::SchedulingFacts&) {
          version2(t, "/user.slice/user-1000.slice/user@1000.service/app.slice/app-wexa-1.scope");
@@ -285,7 +308,8 @@ const Case kCases[] = {
          version2(t, "/user.slice/user-1000.slice/user@1000.service/app.slice/app-wexa-1.scope");
          t.group(kUser + "/app.slice/app-wexa-1.scope", "100\n", false);
      },
-     {}, "the group /user.slice/user-1000.slice/user@1000.service/app.slice, shared",
+     {},
+     "the group /user.slice/user-1000.slice/user@1000.service/app.slice, shared",
      "it shares its scheduling group /user.slice/user-1000.slice/user@1000.service/app.slice with"},
     {"v2: a terminal's scope, as root: a group of its own at the top",
      [](FakeTree& t, plat::SchedulingFacts&) {
@@ -294,15 +318,18 @@ const Case kCases[] = {
          t.mayMakeDirs = true;
      },
      {"/sys/fs/cgroup/wexa-idle/cpu.idle=1", "/sys/fs/cgroup/wexa-idle/cgroup.procs=100"},
-     "a group of its own at the top, /wexa-idle, idle", ""},
+     "a group of its own at the top, /wexa-idle, idle",
+     ""},
     {"v2: a terminal's scope, a user: the service manager's idle scope",
      [](FakeTree& t, plat::SchedulingFacts&) {
          version2(t, "/user.slice/user-1000.slice/user@1000.service/app.slice/vte-spawn-1.scope");
          t.group(kUser + "/app.slice/vte-spawn-1.scope", "200\n100\n");
          t.answerScopes(true);
      },
-     {}, "its own group /user.slice/user-1000.slice/user@1000.service/app.slice/app-wexa-100.scope, "
-         "idle, from the service manager", ""},
+     {},
+     "its own group /user.slice/user-1000.slice/user@1000.service/app.slice/app-wexa-100.scope, "
+     "idle, from the service manager",
+     ""},
     {"v2: a manager that leaves the new scope's weight: made idle by the process",
      [](FakeTree& t, plat::SchedulingFacts&) {
          version2(t, "/user.slice/user-1000.slice/user@1000.service/app.slice/vte-spawn-1.scope");
@@ -311,14 +338,16 @@ const Case kCases[] = {
      },
      {kUser + "/app.slice/app-wexa-100.scope/cpu.idle=1"},
      "its own group /user.slice/user-1000.slice/user@1000.service/app.slice/app-wexa-100.scope, "
-     "made idle, from the service manager", ""},
+     "made idle, from the service manager",
+     ""},
     {"v2: no service manager answers: says what it takes",
      [](FakeTree& t, plat::SchedulingFacts&) {
          version2(t, "/user.slice/user-1000.slice/user@1000.service/app.slice/vte-spawn-1.scope");
          t.group(kUser + "/app.slice/vte-spawn-1.scope", "200\n100\n");
          t.answerScopes(true, ECONNREFUSED);
      },
-     {}, "the group /user.slice/user-1000.slice/user@1000.service/app.slice/vte-spawn-1.scope, shared",
+     {},
+     "the group /user.slice/user-1000.slice/user@1000.service/app.slice/vte-spawn-1.scope, shared",
      "with other processes, so a busy task in another group loses up to half of processor 3"},
     {"v2: a top-level group without the controller is removed again",
      [](FakeTree& t, plat::SchedulingFacts&) {
@@ -327,7 +356,9 @@ const Case kCases[] = {
          t.files["/proc/sys/kernel/sched_autogroup_enabled"] = "0\n";
          t.mayMakeDirs = true;
      },
-     {}, "the root group, without autogroups", ""},
+     {},
+     "the root group, without autogroups",
+     ""},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -350,10 +381,8 @@ TEST_P(IdleGroupChoiceTest, WritesOnlyWhatKeepsItToIdleTime) {
 
     EXPECT_EQ(tree.writes, c.writes);
     EXPECT_EQ(choice.how, c.how);
-    if (*c.warning)
-        EXPECT_NE(choice.warning.find(c.warning), std::string::npos) << choice.warning;
-    else
-        EXPECT_EQ(choice.warning, "");
+    if (*c.warning) EXPECT_NE(choice.warning.find(c.warning), std::string::npos) << choice.warning;
+    else EXPECT_EQ(choice.warning, "");
     // A session of its own only where no terminal is lost and it had none.
     EXPECT_EQ(tree.sessionsStarted, facts.canStartSession && !facts.sessionLeader ? 1 : 0);
     // The manager is asked only in a unified tree, for a group shared.

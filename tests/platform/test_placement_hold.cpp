@@ -48,8 +48,8 @@ TEST(PlacementHold, WhatTheWindowManagerShows) {
          PlacementHold::Free, true},
         {"free, sized: the user's", PlacementHold::Free, true, At(100, 119, 150, 60),
          PlacementHold::Free, true},
-        {"free, where placed: nothing new", PlacementHold::Free, true, kPlaced,
-         PlacementHold::Free, false},
+        {"free, where placed: nothing new", PlacementHold::Free, true, kPlaced, PlacementHold::Free,
+         false},
         {"held, another tile: not taken", PlacementHold::Held, false, At(2, 18, 510, 728),
          PlacementHold::Held, false},
         {"held, floated and moved at its size: the user's", PlacementHold::Held, false,
@@ -80,11 +80,10 @@ TEST(PlacementHold, TheWaitRunsOut) {
          PlacementHold::Asking, true},
         {"elsewhere after the second asking: held", PlacementHold::Asking, At(2, 18, 1020, 728),
          PlacementHold::Held, false},
-        {"there after the second asking: free", PlacementHold::Asking, kPlaced,
-         PlacementHold::Free, false},
-        {"free: stays free", PlacementHold::Free, At(5, 5, 200, 81), PlacementHold::Free, false},
-        {"held: stays held", PlacementHold::Held, At(2, 18, 1020, 728), PlacementHold::Held,
+        {"there after the second asking: free", PlacementHold::Asking, kPlaced, PlacementHold::Free,
          false},
+        {"free: stays free", PlacementHold::Free, At(5, 5, 200, 81), PlacementHold::Free, false},
+        {"held: stays held", PlacementHold::Held, At(2, 18, 1020, 728), PlacementHold::Held, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

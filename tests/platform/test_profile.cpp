@@ -59,7 +59,7 @@ protected:
     std::string dir_, file_;
 };
 
-const UINT kDefault = static_cast<UINT>(-7);   // the 16-bit pattern of the default
+const UINT kDefault = static_cast<UINT>(-7);  // the 16-bit pattern of the default
 
 struct ReadCase {
     const char* name;
@@ -73,8 +73,7 @@ TEST_F(ProfileTest, ReadsWhatTheTextSays) {
     const std::string nul("[C]\nA=1\0 2\nB\0=3\nD=4\n", 20);
     const std::vector<ReadCase> cases = {
         {"plain", "[Controls]\nSampleInterval=5\n", "Controls", "SampleInterval", 5},
-        {"names are case-blind", "[cOnTrOlS]\nsampleINTERVAL=5\n", "Controls", "SampleInterval",
-         5},
+        {"names are case-blind", "[cOnTrOlS]\nsampleINTERVAL=5\n", "Controls", "SampleInterval", 5},
         {"blanks around names and values", "  [ Controls ]  \n\t SampleInterval \t=   7 \t\n",
          "Controls", "SampleInterval", 7},
         {"CR LF line ends", "[Controls]\r\nSampleInterval=8\r\n", "Controls", "SampleInterval", 8},
@@ -128,8 +127,8 @@ TEST_F(ProfileTest, DefaultIsGivenAsItsSixteenBitPattern) {
 }
 
 TEST_F(ProfileTest, AMegabyteLineIsReadPast) {
-    WriteWholeFile(file_, "[C]\nX=" + std::string(1 << 20, '9') + "\nY=" + std::string(1 << 20, 'z') +
-                   "\nA=5\n");
+    WriteWholeFile(file_, "[C]\nX=" + std::string(1 << 20, '9') +
+                              "\nY=" + std::string(1 << 20, 'z') + "\nA=5\n");
     EXPECT_EQ(Read("C", "X"), 0xFFFF);
     EXPECT_EQ(Read("C", "Y"), kDefault);
     EXPECT_EQ(Read("C", "A"), 5);
@@ -156,10 +155,10 @@ TEST_F(ProfileTest, ReadsSeeWritesBeforeTheFlush) {
     ASSERT_TRUE(Write("C", "N", "-3"));
     EXPECT_EQ(Read("C", "A"), 7);
     EXPECT_EQ(Read("C", "N"), static_cast<UINT>(-3));
-    EXPECT_EQ(Read("C", "B"), 2);   // the file still answers the rest
+    EXPECT_EQ(Read("C", "B"), 2);  // the file still answers the rest
     EXPECT_EQ(ReadWholeFile(file_), "[C]\nA=1\nB=2\n");
     ASSERT_TRUE(Write("C", "A", "8"));
-    EXPECT_EQ(Read("C", "A"), 8);   // the latest write wins
+    EXPECT_EQ(Read("C", "A"), 8);  // the latest write wins
     ASSERT_TRUE(Flush());
     EXPECT_EQ(ReadWholeFile(file_), "[C]\nA=8\nB=2\nN=-3\n");
 }
@@ -172,7 +171,7 @@ struct WriteStep {
 
 struct WriteCase {
     const char* name;
-    const char* before;   // null: no file
+    const char* before;  // null: no file
     std::vector<WriteStep> writes;
     const char* after;
 };
@@ -195,29 +194,36 @@ TEST_F(ProfileTest, FlushWritesTheExpectedText) {
          "[C]\n[D]\n",
          {{"C", "A", "1"}},
          "[C]\nA=1\n[D]\n"},
-        {"the existing spelling of names is kept", "[controls]\n  sampleinterval = 1  \n",
+        {"the existing spelling of names is kept",
+         "[controls]\n  sampleinterval = 1  \n",
          {{"Controls", "SampleInterval", "5"}},
          "[controls]\nsampleinterval=5\n"},
-        {"CR LF and the byte-order mark are kept", "\xEF\xBB\xBF[C]\r\nA=1\r\n",
+        {"CR LF and the byte-order mark are kept",
+         "\xEF\xBB\xBF[C]\r\nA=1\r\n",
          {{"C", "B", "2"}},
          "\xEF\xBB\xBF[C]\r\nA=1\r\nB=2\r\n"},
-        {"a last line without a line end gets one", "[C]\nA=1",
+        {"a last line without a line end gets one",
+         "[C]\nA=1",
          {{"C", "B", "2"}},
          "[C]\nA=1\nB=2\n"},
-        {"of duplicate keys the first is changed", "[C]\nA=1\nA=2\n",
+        {"of duplicate keys the first is changed",
+         "[C]\nA=1\nA=2\n",
          {{"C", "A", "3"}},
          "[C]\nA=3\nA=2\n"},
-        {"a key found in a duplicate section is changed there", "[C]\nA=1\n[D]\n[C]\nB=1\n",
+        {"a key found in a duplicate section is changed there",
+         "[C]\nA=1\n[D]\n[C]\nB=1\n",
          {{"C", "B", "4"}},
          "[C]\nA=1\n[D]\n[C]\nB=4\n"},
-        {"lines the reader cannot use are kept", "junk\n[C\nA=1\n[C]\nno equals\n",
+        {"lines the reader cannot use are kept",
+         "junk\n[C\nA=1\n[C]\nno equals\n",
          {{"C", "A", "2"}},
          "junk\n[C\nA=1\n[C]\nno equals\nA=2\n"},
         {"a null value removes the key, a null key the section",
          "[C]\nA=1\nB=2\n[D]\nX=1\n; d's note\n[E]\nY=1\n",
          {{"C", "A", nullptr}, {"D", nullptr, nullptr}},
          "[C]\nB=2\n[E]\nY=1\n"},
-        {"a write after a removal brings the section back", "[C]\nA=1\n",
+        {"a write after a removal brings the section back",
+         "[C]\nA=1\n",
          {{"C", nullptr, nullptr}, {"C", "B", "2"}},
          "[C]\nB=2\n"},
     };
@@ -239,7 +245,10 @@ TEST_F(ProfileTest, EveryLineKeepsItsOwnEnding) {
     std::string many = "[C]\nA=1\n", manyAfter = "[C]\nA=2\n";
     for (int i = 0; i < 500; ++i) {
         const std::string line = (i % 7 == 3 ? "; note " : "K") + std::to_string(i) + "=" +
-                                 std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 11 == 0 ? "\n\r\n" : "\n");
+                                 std::to_string(i) +
+                                 (i % 3 == 0    ? "\r\n"
+                                  : i % 11 == 0 ? "\n\r\n"
+                                                : "\n");
         many += line;
         manyAfter += line;
     }
@@ -268,7 +277,8 @@ TEST_F(ProfileTest, EveryLineKeepsItsOwnEnding) {
          "[C]\r\nA=1\nB=2",
          {{"C", "B", "3"}},
          "[C]\r\nA=1\nB=3\r\n"},
-        {"a CR alone is part of its line", "[C]\nA=1\rB=2\n\r\r\n",
+        {"a CR alone is part of its line",
+         "[C]\nA=1\rB=2\n\r\r\n",
          {{"C", "N", "1"}},
          "[C]\nA=1\rB=2\n\r\r\nN=1\n"},
         {"a long file of mixed endings", many.c_str(), {{"C", "A", "2"}}, manyAfter.c_str()},
@@ -292,7 +302,7 @@ TEST_F(ProfileTest, WritesThatWouldBreakTheFileAreRefused) {
         SCOPED_TRACE(std::string(w.section ? w.section : "(null)") + "/" + w.key + "=" + w.value);
         EXPECT_FALSE(Write(w.section, w.key, w.value));
     }
-    EXPECT_TRUE(Flush());   // nothing owed
+    EXPECT_TRUE(Flush());  // nothing owed
     EXPECT_EQ(access(file_.c_str(), F_OK), -1);
 }
 
@@ -349,14 +359,14 @@ TEST_F(ProfileTest, FlushKeepsTheFilesModeAndItsSymbolicLink) {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
-
 constexpr uid_t kNobody = 65534;
 
 // A flush made as a user who is not root: by this process when it is not
 // root, else by a child that has become nobody. 1 when it succeeded, 0
 // when it failed, -1 when no such user could be had.
 int FlushAsNormalUser(const std::string& file) {
-    if (geteuid() != 0) return WritePrivateProfileString(nullptr, nullptr, nullptr, file.c_str()) ? 1 : 0;
+    if (geteuid() != 0)
+        return WritePrivateProfileString(nullptr, nullptr, nullptr, file.c_str()) ? 1 : 0;
     const pid_t pid = fork();
     if (pid == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
@@ -376,7 +386,7 @@ TEST_F(ProfileTest, AFileItsUserMayNotWriteIsNotReplaced) {
     struct Case {
         const char* name;
         mode_t mode;
-        bool ownedByAnother;   // by root, while nobody flushes
+        bool ownedByAnother;  // by root, while nobody flushes
     };
     const Case cases[] = {
         {"made read-only by its owner", 0444, false},
@@ -384,7 +394,7 @@ TEST_F(ProfileTest, AFileItsUserMayNotWriteIsNotReplaced) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.ownedByAnother && !root) continue;   // needs root to set up
+        if (c.ownedByAnother && !root) continue;  // needs root to set up
         std::remove(file_.c_str());
         WriteWholeFile(file_, "[C]\nA=1\n");
         if (root && !c.ownedByAnother) {
@@ -490,7 +500,7 @@ TEST_F(ProfileTest, TheNextRunRemovesWhatASaveCutShortLeft) {
         EXPECT_EQ(ReadWholeFile(file_), old);
     }
 
-    plat_test::Reset();   // the next run
+    plat_test::Reset();  // the next run
     EXPECT_EQ(Read("C", "A"), 1);
     EXPECT_EQ(Entries(), std::vector<std::string>{"wexa.INI"});
     EXPECT_EQ(ReadWholeFile(file_), old);
@@ -517,10 +527,10 @@ TEST_F(ProfileTest, ASaveUnderWayKeepsItsTemporaryFile) {
     }
     ASSERT_GT(pid, 0);
     char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);   // the child's save waits before its rename
+    ASSERT_EQ(read(ready[0], &c, 1), 1);  // the child's save waits before its rename
     ASSERT_EQ(Entries().size(), 2u);
 
-    EXPECT_EQ(Read("C", "A"), 1);   // this run looks for leftovers
+    EXPECT_EQ(Read("C", "A"), 1);  // this run looks for leftovers
     EXPECT_EQ(Entries().size(), 2u) << "the running save's file was taken";
 
     ASSERT_EQ(write(go[1], &c, 1), 1);
@@ -536,10 +546,10 @@ TEST_F(ProfileTest, ASaveUnderWayKeepsItsTemporaryFile) {
 TEST_F(ProfileTest, NoOtherFileIsTakenForALeftover) {
     WriteWholeFile(file_, "[C]\nA=1\n");
     std::vector<std::string> kept = {
-        "wexa.INI",           "wexa.INI.tmp",      "wexa.INI.tmp12",      "wexa.INI.tmp12-",
-        "wexa.INI.tmp-3",     "wexa.INI.tmpx-3",   "wexa.INI.tmp12-3x",   "wexa.INI.tmp12-3.bak",
-        "wexa.INI.tmp+12-3",  "wexa.INI.tmp 12-3", "wexa.INI.tmp12-3-4",  "old-wexa.INI.tmp12-3",
-        "WEXA.INI.tmp12-3",   "other.INI.tmp12-3", "wexa.INI~",           "elsewhere",
+        "wexa.INI",          "wexa.INI.tmp",      "wexa.INI.tmp12",     "wexa.INI.tmp12-",
+        "wexa.INI.tmp-3",    "wexa.INI.tmpx-3",   "wexa.INI.tmp12-3x",  "wexa.INI.tmp12-3.bak",
+        "wexa.INI.tmp+12-3", "wexa.INI.tmp 12-3", "wexa.INI.tmp12-3-4", "old-wexa.INI.tmp12-3",
+        "WEXA.INI.tmp12-3",  "other.INI.tmp12-3", "wexa.INI~",          "elsewhere",
     };
     for (const std::string& name : kept)
         if (name != "wexa.INI") WriteWholeFile(dir_ + "/" + name, "not ours\n");
@@ -570,10 +580,10 @@ TEST_F(ProfileTest, NoOtherFileIsTakenForALeftover) {
 
 struct LinkCase {
     const char* name;
-    std::vector<std::pair<std::string, std::string>> links;   // where (in the folder), text
-    std::vector<std::string> folders;                         // made first
-    std::string written;   // where the save lands; "" when it fails
-    int error;             // the failure's errno
+    std::vector<std::pair<std::string, std::string>> links;  // where (in the folder), text
+    std::vector<std::string> folders;                        // made first
+    std::string written;  // where the save lands; "" when it fails
+    int error;            // the failure's errno
 };
 
 // A settings file that is a link is written at the file the link names,
@@ -583,11 +593,17 @@ TEST_F(ProfileTest, ALinkIsFollowedToItsTargetEvenOneNotMadeYet) {
     const std::string absolute = dir_ + "/absolute.INI";
     const std::vector<LinkCase> cases = {
         {"to a file not made yet", {{"wexa.INI", "real.INI"}}, {}, "real.INI", 0},
-        {"into a folder that exists", {{"wexa.INI", "dots/wexa.INI"}}, {"dots"}, "dots/wexa.INI", 0},
+        {"into a folder that exists",
+         {{"wexa.INI", "dots/wexa.INI"}},
+         {"dots"},
+         "dots/wexa.INI",
+         0},
         {"absolute", {{"wexa.INI", absolute}}, {}, "absolute.INI", 0},
         {"a chain, each link relative to its own folder",
          {{"wexa.INI", "sub/one"}, {"sub/one", "../two"}, {"two", "sub/three.INI"}},
-         {"sub"}, "sub/three.INI", 0},
+         {"sub"},
+         "sub/three.INI",
+         0},
         {"into a folder that does not exist", {{"wexa.INI", "missing/wexa.INI"}}, {}, "", ENOENT},
         {"links in a loop", {{"wexa.INI", "loop"}, {"loop", "wexa.INI"}}, {}, "", ELOOP},
     };
@@ -601,7 +617,8 @@ TEST_F(ProfileTest, ALinkIsFollowedToItsTargetEvenOneNotMadeYet) {
         SCOPED_TRACE(c.name);
         plat_test::Reset();
         std::system(("rm -rf '" + dir_ + "'/*").c_str());
-        for (const std::string& folder : c.folders) ASSERT_EQ(mkdir((dir_ + "/" + folder).c_str(), 0755), 0);
+        for (const std::string& folder : c.folders)
+            ASSERT_EQ(mkdir((dir_ + "/" + folder).c_str(), 0755), 0);
         for (const auto& link : c.links)
             ASSERT_EQ(symlink(link.second.c_str(), (dir_ + "/" + link.first).c_str()), 0);
 
@@ -634,18 +651,18 @@ TEST_F(ProfileTest, ALinkIsFollowedToItsTargetEvenOneNotMadeYet) {
 enum class Who { Us, Other, Root };
 
 struct PlantedLink {
-    std::string where;   // in the shared folder
+    std::string where;  // in the shared folder
     std::string text;
     Who owner;
 };
 
 struct PlantedCase {
     const char* name;
-    mode_t folderMode;   // of the shared folder
+    mode_t folderMode;  // of the shared folder
     Who folderOwner;
     std::vector<PlantedLink> links;
-    std::string file;      // the settings file, in the shared folder
-    std::string written;   // in the user's home; "" when the save is refused
+    std::string file;     // the settings file, in the shared folder
+    std::string written;  // in the user's home; "" when the save is refused
 };
 
 // A link is followed for the user only where it is the user's own or the
@@ -659,30 +676,72 @@ TEST_F(ProfileTest, ALinkIsFollowedOnlyIfOursOrTheFolderOwners) {
     const std::string home = dir_ + "/home", shared = dir_ + "/shared";
     const std::string precious = home + "/precious.txt";
     const std::vector<PlantedCase> cases = {
-        {"our own link in a folder everyone may write", 0777, Who::Root,
-         {{"wexa.INI", precious, Who::Us}}, "wexa.INI", "precious.txt"},
-        {"another user's link in a folder everyone may write, not sticky", 0777, Who::Root,
-         {{"wexa.INI", precious, Who::Other}}, "wexa.INI", ""},
-        {"another user's link in a sticky folder", 01777, Who::Root,
-         {{"wexa.INI", precious, Who::Other}}, "wexa.INI", ""},
-        {"another user's link in a folder only its owner may write", 0755, Who::Us,
-         {{"wexa.INI", precious, Who::Other}}, "wexa.INI", ""},
-        {"the folder owner's link", 0777, Who::Other,
-         {{"wexa.INI", precious, Who::Other}}, "wexa.INI", "precious.txt"},
-        {"our own relative link", 0777, Who::Root,
-         {{"wexa.INI", "../home/precious.txt", Who::Us}}, "wexa.INI", "precious.txt"},
-        {"another user's relative link", 0777, Who::Root,
-         {{"wexa.INI", "../home/precious.txt", Who::Other}}, "wexa.INI", ""},
-        {"a chain of our own links", 0777, Who::Root,
+        {"our own link in a folder everyone may write",
+         0777,
+         Who::Root,
+         {{"wexa.INI", precious, Who::Us}},
+         "wexa.INI",
+         "precious.txt"},
+        {"another user's link in a folder everyone may write, not sticky",
+         0777,
+         Who::Root,
+         {{"wexa.INI", precious, Who::Other}},
+         "wexa.INI",
+         ""},
+        {"another user's link in a sticky folder",
+         01777,
+         Who::Root,
+         {{"wexa.INI", precious, Who::Other}},
+         "wexa.INI",
+         ""},
+        {"another user's link in a folder only its owner may write",
+         0755,
+         Who::Us,
+         {{"wexa.INI", precious, Who::Other}},
+         "wexa.INI",
+         ""},
+        {"the folder owner's link",
+         0777,
+         Who::Other,
+         {{"wexa.INI", precious, Who::Other}},
+         "wexa.INI",
+         "precious.txt"},
+        {"our own relative link",
+         0777,
+         Who::Root,
+         {{"wexa.INI", "../home/precious.txt", Who::Us}},
+         "wexa.INI",
+         "precious.txt"},
+        {"another user's relative link",
+         0777,
+         Who::Root,
+         {{"wexa.INI", "../home/precious.txt", Who::Other}},
+         "wexa.INI",
+         ""},
+        {"a chain of our own links",
+         0777,
+         Who::Root,
          {{"wexa.INI", "hop", Who::Us}, {"hop", "../home/precious.txt", Who::Us}},
-         "wexa.INI", "precious.txt"},
-        {"a chain with another user's link in it", 0777, Who::Root,
+         "wexa.INI",
+         "precious.txt"},
+        {"a chain with another user's link in it",
+         0777,
+         Who::Root,
          {{"wexa.INI", "hop", Who::Us}, {"hop", "../home/precious.txt", Who::Other}},
-         "wexa.INI", ""},
-        {"a folder's link of the folder's owner", 0777, Who::Root,
-         {{"dots", "../home", Who::Root}}, "dots/wexa.INI", "wexa.INI"},
-        {"a folder's link planted by another user", 0777, Who::Root,
-         {{"dots", "../home", Who::Other}}, "dots/wexa.INI", ""},
+         "wexa.INI",
+         ""},
+        {"a folder's link of the folder's owner",
+         0777,
+         Who::Root,
+         {{"dots", "../home", Who::Root}},
+         "dots/wexa.INI",
+         "wexa.INI"},
+        {"a folder's link planted by another user",
+         0777,
+         Who::Root,
+         {{"dots", "../home", Who::Other}},
+         "dots/wexa.INI",
+         ""},
     };
     ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
     for (const uid_t user : {uid_t{0}, kNobody}) {
@@ -748,8 +807,16 @@ TEST_F(ProfileTest, HeldReadsAnswerAsReadsOfTheirOwn) {
         "[C]\nA=" + std::string(100000, '\n') + "B=2\n; [D]\n[D\nC=3\n[D]\nC=4\n",
     };
     const std::vector<std::pair<const char*, const char*>> keys = {
-        {"C", "A"}, {"c", "b"}, {"C", "D"}, {"C", "E"}, {"D", "A"}, {"D", "C"}, {"", "A"},
-        {"Controls", "SampleInterval"}, {"Controls", "GraphType"}, {"X", "A"},
+        {"C", "A"},
+        {"c", "b"},
+        {"C", "D"},
+        {"C", "E"},
+        {"D", "A"},
+        {"D", "C"},
+        {"", "A"},
+        {"Controls", "SampleInterval"},
+        {"Controls", "GraphType"},
+        {"X", "A"},
     };
     for (const std::string& text : files) {
         SCOPED_TRACE(text.substr(0, 60));
@@ -775,14 +842,14 @@ TEST_F(ProfileTest, HeldReadsShareOneReading) {
     WriteWholeFile(file_, "[C]\nA=1\nB=2\n");
     ASSERT_TRUE(BeginProfileReads(file_.c_str()));
     EXPECT_EQ(reads, 1);
-    WriteWholeFile(file_, "[C]\nA=3\nB=4\n");   // behind the reader's back
+    WriteWholeFile(file_, "[C]\nA=3\nB=4\n");  // behind the reader's back
     EXPECT_EQ(Read("C", "A"), 1);
     EXPECT_EQ(Read("C", "B"), 2);
     ASSERT_TRUE(Write("C", "B", "5"));
-    EXPECT_EQ(Read("C", "B"), 5);   // the writes owed are seen on top
+    EXPECT_EQ(Read("C", "B"), 5);  // the writes owed are seen on top
     EXPECT_EQ(reads, 1);
 
-    ASSERT_TRUE(Flush());   // reads the file as it is now: A=3
+    ASSERT_TRUE(Flush());  // reads the file as it is now: A=3
     EXPECT_EQ(reads, 2);
     EXPECT_EQ(Read("C", "A"), 3);
     EXPECT_EQ(Read("C", "B"), 5);
@@ -808,14 +875,18 @@ TEST_F(ProfileTest, HoldingReadsTellsWhyAFileCannotBeRead) {
     const std::vector<Case> cases = {
         {"a plain file", [](const std::string& f) { WriteWholeFile(f, "[C]\nA=1\n"); }, 0, 1},
         {"no file yet", [](const std::string&) {}, 0, kDefault},
-        {"a folder", [](const std::string& f) { ASSERT_EQ(mkdir(f.c_str(), 0755), 0); }, EISDIR, kDefault},
-        {"a FIFO", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }, EINVAL, kDefault},
+        {"a folder", [](const std::string& f) { ASSERT_EQ(mkdir(f.c_str(), 0755), 0); }, EISDIR,
+         kDefault},
+        {"a FIFO", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }, EINVAL,
+         kDefault},
         {"a link to /dev/full",
-         [](const std::string& f) { ASSERT_EQ(symlink("/dev/full", f.c_str()), 0); }, EINVAL, kDefault},
+         [](const std::string& f) { ASSERT_EQ(symlink("/dev/full", f.c_str()), 0); }, EINVAL,
+         kDefault},
         {"a link to itself",
-         [](const std::string& f) { ASSERT_EQ(symlink(f.c_str(), f.c_str()), 0); }, ELOOP, kDefault},
-        {"under a file",
-         [d](const std::string&) { WriteWholeFile(d + "/plain", ""); }, ENOTDIR, kDefault},
+         [](const std::string& f) { ASSERT_EQ(symlink(f.c_str(), f.c_str()), 0); }, ELOOP,
+         kDefault},
+        {"under a file", [d](const std::string&) { WriteWholeFile(d + "/plain", ""); }, ENOTDIR,
+         kDefault},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

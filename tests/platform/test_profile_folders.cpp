@@ -61,13 +61,14 @@ TEST_F(ProfileFolders, OnlyAPlainFileInAWritableFolderIsReplaceable) {
         bool replaceable;
     } cases[] = {
         {dir_ + "/plain.INI", true},
-        {dir_ + "/new.INI", true},               // not there yet
-        {dir_ + "/folder", false},               // there, but no plain file
-        {dir_ + "/missing/new.INI", false},      // no folder to write in
-        {dir_ + "/plain.INI/new.INI", false},    // the "folder" is a file
+        {dir_ + "/new.INI", true},             // not there yet
+        {dir_ + "/folder", false},             // there, but no plain file
+        {dir_ + "/missing/new.INI", false},    // no folder to write in
+        {dir_ + "/plain.INI/new.INI", false},  // the "folder" is a file
         {"no-slash.INI", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(IsProfileReplaceable(c.path.c_str()), c.replaceable) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(IsProfileReplaceable(c.path.c_str()), c.replaceable) << c.path;
     if (geteuid() != 0) {
         ASSERT_EQ(chmod((dir_ + "/folder").c_str(), 0500), 0);
         EXPECT_FALSE(IsProfileReplaceable((dir_ + "/folder/new.INI").c_str())) << "read-only";

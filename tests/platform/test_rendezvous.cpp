@@ -104,15 +104,9 @@ TEST(DisplayKey, TheSameDisplayHasOneNameAndOthersDiffer) {
         const char* b;
         bool same;
     } cases[] = {
-        {":0", ":0.0", true},
-        {":0", "unix:0", true},
-        {":0", "unix:0.1", true},
-        {":0", ":1", false},
-        {":0", ":10", false},
-        {":0", "localhost:0", false},
-        {"host:0", "host:0.0", true},
-        {"host:0", "other:0", false},
-        {":0", "", false},
+        {":0", ":0.0", true},         {":0", "unix:0", true},       {":0", "unix:0.1", true},
+        {":0", ":1", false},          {":0", ":10", false},         {":0", "localhost:0", false},
+        {"host:0", "host:0.0", true}, {"host:0", "other:0", false}, {":0", "", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(rv::displayKey(c.a) == rv::displayKey(c.b), c.same) << c.a << " vs " << c.b;
@@ -129,7 +123,7 @@ TEST(DisplayKey, OnlySafeCharactersReachTheFileName) {
         {"my-host.example_1:2.0", "my-host.example_1%3A2"},
         {"/tmp/x y/../z:0", "%2Ftmp%2Fx%20y%2F..%2Fz%3A0"},
         {"h\xC3\xA9:0", "h%C3%A9%3A0"},
-        {"%3A0", "%253A0"},   // an escaped-looking name stays distinct
+        {"%3A0", "%253A0"},  // an escaped-looking name stays distinct
     };
     for (const auto& c : cases) EXPECT_EQ(rv::displayKey(c.display), c.key) << c.display;
     EXPECT_EQ(rv::displayKey(nullptr), rv::displayKey(""));
@@ -172,10 +166,12 @@ TEST_F(MeetingFolder, APrivateRuntimeFolderIsUsedAndAnythingElseFallsBackToTheCa
     for (const auto& c : cases) {
         std::string folder, error;
         bool shared = false;
-        ASSERT_TRUE(rv::meetingFolder(c.unset ? nullptr : c.xdg.c_str(), Cache(), &folder, &shared, &error))
+        ASSERT_TRUE(
+            rv::meetingFolder(c.unset ? nullptr : c.xdg.c_str(), Cache(), &folder, &shared, &error))
             << c.what << ": " << error;
         EXPECT_EQ(folder, c.expected) << c.what;
-        EXPECT_EQ(shared, c.expected == Own()) << c.what << ": only a home may be another machine's too";
+        EXPECT_EQ(shared, c.expected == Own())
+            << c.what << ": only a home may be another machine's too";
         struct stat st;
         ASSERT_EQ(lstat(folder.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0700u) << c.what;
@@ -195,17 +191,31 @@ TEST_F(MeetingFolder, ACacheFolderThatIsNotPrivatelyOursIsRefused) {
         bool refused;
         bool needsRoot;
     } cases[] = {
-        {"readable by others", [this] { mkdir(Own().c_str(), 0700); chmod(Own().c_str(), 0755); }, true, false},
+        {"readable by others",
+         [this] {
+             mkdir(Own().c_str(), 0700);
+             chmod(Own().c_str(), 0755);
+         },
+         true, false},
         {"a link", [this] { symlink(Dir("elsewhere", 0700).c_str(), Own().c_str()); }, true, false},
-        {"a plain file", [this] { close(open(Own().c_str(), O_CREAT | O_WRONLY, 0600)); }, true, false},
-        {"another user's", [this] { mkdir(Own().c_str(), 0700); (void)chown(Own().c_str(), 65534, 65534); },
+        {"a plain file", [this] { close(open(Own().c_str(), O_CREAT | O_WRONLY, 0600)); }, true,
+         false},
+        {"another user's",
+         [this] {
+             mkdir(Own().c_str(), 0700);
+             (void)chown(Own().c_str(), 65534, 65534);
+         },
          true, true},
-        {"in a home that others may write", [this] { chmod((base_ + "/home").c_str(), 0777); }, true, false},
-        {"in a home that its group may write", [this] { chmod((base_ + "/home").c_str(), 0770); }, true, false},
-        {"in a sticky folder that others may write", [this] { chmod((base_ + "/home").c_str(), 01777); },
-         false, false},
-        {"in another user's home", [this] { (void)chown((base_ + "/home").c_str(), 65534, 65534); }, true, true},
-        {"in a folder above that others may write", [this] { chmod(base_.c_str(), 0777); }, true, false},
+        {"in a home that others may write", [this] { chmod((base_ + "/home").c_str(), 0777); },
+         true, false},
+        {"in a home that its group may write", [this] { chmod((base_ + "/home").c_str(), 0770); },
+         true, false},
+        {"in a sticky folder that others may write",
+         [this] { chmod((base_ + "/home").c_str(), 01777); }, false, false},
+        {"in another user's home", [this] { (void)chown((base_ + "/home").c_str(), 65534, 65534); },
+         true, true},
+        {"in a folder above that others may write", [this] { chmod(base_.c_str(), 0777); }, true,
+         false},
     };
     for (const auto& c : cases) {
         if (c.needsRoot && geteuid() != 0) continue;
@@ -217,7 +227,8 @@ TEST_F(MeetingFolder, ACacheFolderThatIsNotPrivatelyOursIsRefused) {
         c.make();
         std::string folder, error;
         bool shared = false;
-        EXPECT_EQ(!rv::meetingFolder(nullptr, Cache(), &folder, &shared, &error), c.refused) << c.what << ": " << error;
+        EXPECT_EQ(!rv::meetingFolder(nullptr, Cache(), &folder, &shared, &error), c.refused)
+            << c.what << ": " << error;
         if (c.refused) {
             EXPECT_FALSE(error.empty()) << c.what;
         }
@@ -258,7 +269,8 @@ TEST_F(MeetingFolder, TheCacheIsTheUsersOwn) {
     constexpr uid_t kStranger = 54321;
     if (root && !getpwuid(kStranger)) {
         const pid_t pid = fork();
-        if (pid == 0) _exit(seteuid(kStranger) == 0 && rv::cacheHome(nullptr, nullptr).empty() ? 0 : 1);
+        if (pid == 0)
+            _exit(seteuid(kStranger) == 0 && rv::cacheHome(nullptr, nullptr).empty() ? 0 : 1);
         int status = -1;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a homeless user's cache";
@@ -277,7 +289,8 @@ TEST(MeetingPoint, NoOtherUserCanKeepTheCopiesApart) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root for a private /tmp";
     const pid_t pid = fork();
     if (pid == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             mount("none", "/tmp", "tmpfs", 0, nullptr) != 0)
             _exit(77);
         const std::string taken = "/tmp/wexa-" + std::to_string(geteuid());
@@ -295,7 +308,8 @@ TEST(MeetingPoint, NoOtherUserCanKeepTheCopiesApart) {
         for (const char* host : {"", "elsewhere"}) {
             const pid_t later = fork();
             if (later == 0) {
-                if (host[0] && (unshare(CLONE_NEWUTS) != 0 || sethostname(host, std::strlen(host)) != 0))
+                if (host[0] &&
+                    (unshare(CLONE_NEWUTS) != 0 || sethostname(host, std::strlen(host)) != 0))
                     _exit(3);
                 _exit(rv::joinRunningCopy(2, &previous) ? 1 : 0);
             }
@@ -329,7 +343,7 @@ TEST(PeerIsUser, ComparesThePeersUserId) {
     close(pair[1]);
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
-    EXPECT_FALSE(rv::peerIsUser(pipeEnds[0], geteuid()));   // no socket, no peer
+    EXPECT_FALSE(rv::peerIsUser(pipeEnds[0], geteuid()));  // no socket, no peer
     close(pipeEnds[0]);
     close(pipeEnds[1]);
 }
@@ -395,7 +409,8 @@ TEST_F(FirstCopy, AFocusRequestFocusesOnlyOneOfItsTopLevelWindows) {
     EXPECT_EQ(GetFocus(), dialog_);
     SetFocus(main_);
     // Not a window of it: refused, and the focus stays.
-    EXPECT_EQ(AskWhileServing([&] { return rv::askFocus(place_, 0x7777, 5000); }), rv::Answer::Refused);
+    EXPECT_EQ(AskWhileServing([&] { return rv::askFocus(place_, 0x7777, 5000); }),
+              rv::Answer::Refused);
     EXPECT_EQ(GetFocus(), main_);
 }
 
@@ -440,19 +455,21 @@ TEST_F(FirstCopy, TwoCopiesStartedTogetherLeaveOneOwner) {
                 close(go[1]);
                 close(hold[1]);
                 char c;
-                (void)read(go[0], &c, 1);   // all start at once
+                (void)read(go[0], &c, 1);  // all start at once
                 std::string error;
                 const rv::Claim got = rv::claim(place_, 1, &error);
-                const char report = got == rv::Claim::First ? 'F' : got == rv::Claim::Second ? 'S' : 'X';
+                const char report = got == rv::Claim::First    ? 'F'
+                                    : got == rv::Claim::Second ? 'S'
+                                                               : 'X';
                 (void)write(results[1], &report, 1);
-                (void)read(hold[0], &c, 1);   // the owner lives until told
+                (void)read(hold[0], &c, 1);  // the owner lives until told
                 _exit(0);
             }
         }
         close(go[0]);
         close(results[1]);
         close(hold[0]);
-        close(go[1]);   // the start
+        close(go[1]);  // the start
         std::string reports;
         char c;
         while (reports.size() < kCopies && read(results[0], &c, 1) == 1) reports += c;
@@ -503,8 +520,10 @@ TEST_F(FirstCopy, APeerOfAnotherUserIsRefusedAndChangesNothing) {
     ClaimFirst();
     rv::setExpectedPeerUid(geteuid() + 1);
     rv::Listing listing;
-    EXPECT_EQ(AskWhileServing([&] { return rv::askList(place_, &listing, 5000); }), rv::Answer::Refused);
-    EXPECT_EQ(AskWhileServing([&] { return rv::askFocus(place_, dialog_, 5000); }), rv::Answer::Refused);
+    EXPECT_EQ(AskWhileServing([&] { return rv::askList(place_, &listing, 5000); }),
+              rv::Answer::Refused);
+    EXPECT_EQ(AskWhileServing([&] { return rv::askFocus(place_, dialog_, 5000); }),
+              rv::Answer::Refused);
     EXPECT_EQ(GetFocus(), main_);
 }
 

@@ -65,7 +65,8 @@ int onStartTransientUnit(sd_bus_message* m, void* data, sd_bus_error* error) {
     sd_bus_message_exit_container(m);
     if ((r = sd_bus_message_skip(m, "a(sa(sv))")) < 0) return r;
     if (heard.refuse)
-        return sd_bus_error_set(error, "org.freedesktop.systemd1.UnitExists", "Unit exists already.");
+        return sd_bus_error_set(error, "org.freedesktop.systemd1.UnitExists",
+                                "Unit exists already.");
     return sd_bus_reply_method_return(m, "o", "/org/freedesktop/systemd1/job/7");
 }
 
@@ -128,10 +129,8 @@ protected:
             kill(daemon_, SIGTERM);
             waitpid(daemon_, nullptr, 0);
         }
-        if (hadAddress_)
-            setenv("DBUS_SESSION_BUS_ADDRESS", oldAddress_.c_str(), 1);
-        else
-            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (hadAddress_) setenv("DBUS_SESSION_BUS_ADDRESS", oldAddress_.c_str(), 1);
+        else unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 
     Heard heard_;
@@ -167,10 +166,8 @@ TEST(ServiceManagerAbsentTest, NoBusIsAnErrorAtOnce) {
     std::string error;
     EXPECT_NE(plat::desk::startIdleScope(4321, "app-wexa-4321.scope", &error), 0);
     EXPECT_FALSE(error.empty());
-    if (old)
-        setenv("DBUS_SESSION_BUS_ADDRESS", kept.c_str(), 1);
-    else
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (old) setenv("DBUS_SESSION_BUS_ADDRESS", kept.c_str(), 1);
+    else unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 }  // namespace

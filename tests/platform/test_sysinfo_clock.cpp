@@ -14,9 +14,14 @@ TEST(RtClock, SecondsAndHundredthsRoundDown) {
         uint16_t milliseconds;
     };
     const Case cases[] = {
-        {0, 0, 0},           {9, 0, 0},          {10, 0, 10},       {999, 0, 990},
-        {1000, 1, 0},        {1009, 1, 0},       {1234567, 1234, 560},
-        {86400000ull * 20 + 5, 86400 * 20, 0},   // twenty days of uptime
+        {0, 0, 0},
+        {9, 0, 0},
+        {10, 0, 10},
+        {999, 0, 990},
+        {1000, 1, 0},
+        {1009, 1, 0},
+        {1234567, 1234, 560},
+        {86400000ull * 20 + 5, 86400 * 20, 0},  // twenty days of uptime
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ms);

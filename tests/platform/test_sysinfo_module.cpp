@@ -43,7 +43,7 @@ TEST_F(ModulePath, TheHandedInDefinitionNamesTheModule) {
 }
 
 TEST_F(ModulePath, FileNameIsCopiedWithTruncation) {
-    const char* path = "/opt/tools/WEXA.EXE";   // 19 characters
+    const char* path = "/opt/tools/WEXA.EXE";  // 19 characters
     plat_test::SetModulePath(path);
     const HMODULE module = GetModuleHandle("WEXA.EXE");
     struct Case {
@@ -52,7 +52,7 @@ TEST_F(ModulePath, FileNameIsCopiedWithTruncation) {
     };
     const Case cases[] = {
         {256, "/opt/tools/WEXA.EXE"},
-        {20, "/opt/tools/WEXA.EXE"},   // just room for the terminator
+        {20, "/opt/tools/WEXA.EXE"},  // just room for the terminator
         {19, "/opt/tools/WEXA.EX"},
         {8, "/opt/to"},
         {1, ""},

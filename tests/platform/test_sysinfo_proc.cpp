@@ -22,13 +22,13 @@
 namespace {
 
 struct ProcCase {
-    const char* name;   // folder under tests/data/proc; "absent" does not exist
+    const char* name;  // folder under tests/data/proc; "absent" does not exist
     uint64_t freeSpace;
     UINT tasks;
     UINT system, gdi, user;
     WORD biosKb;
     bool memManOk;
-    uint64_t swapKb, memTotalKb, memFreeKb;   // what MemManInfo turns into pages
+    uint64_t swapKb, memTotalKb, memFreeKb;  // what MemManInfo turns into pages
 };
 
 // normal: GDI 49.99 and USER 95.99 round down; the thread limit is
@@ -96,7 +96,8 @@ TEST_F(ProcFigures, MemManInfo) {
         const MEMMANINFO before = info;
         ASSERT_EQ(MemManInfo(&info) != FALSE, c.memManOk);
         if (!c.memManOk) {
-            EXPECT_EQ(std::memcmp(&info, &before, sizeof info), 0) << "a failed query changed the record";
+            EXPECT_EQ(std::memcmp(&info, &before, sizeof info), 0)
+                << "a failed query changed the record";
             continue;
         }
         EXPECT_EQ(info.wPageSize, pageSize);
@@ -132,7 +133,8 @@ TEST_F(ProcFigures, TaskCountSaturates) {
     }
     plat_test::SetProcRoot(root);
     EXPECT_EQ(GetNumTasks(), 0xFFFF);
-    for (int i = 1; i <= kEntries; ++i) unlink((std::string(root) + "/" + std::to_string(i)).c_str());
+    for (int i = 1; i <= kEntries; ++i)
+        unlink((std::string(root) + "/" + std::to_string(i)).c_str());
     rmdir(root);
 }
 
@@ -219,7 +221,7 @@ TEST_F(ProcFigures, OverridesReplaceTheReadingsUntilReset) {
     EXPECT_EQ(GetNumTasks(), kCases[0].tasks);
     EXPECT_EQ(GetFreeSystemResources(GFSR_GDIRESOURCES), kCases[0].gdi);
     EXPECT_EQ(BiosMemorySize(), kCases[0].biosKb);
-    plat_test::SetProcRoot(fixtureRoot("large"));   // no processes there
+    plat_test::SetProcRoot(fixtureRoot("large"));  // no processes there
     plat_test::Reset();
     EXPECT_GE(GetNumTasks(), 1) << "Reset left the fixture root in place";
 }
@@ -260,7 +262,8 @@ TEST_F(ProcFigures, MeminfoIsReadAfreshEachTick) {
         void (*nextTick)();
     };
     const Case cases[] = {
-        {"PeekMessage", [] {
+        {"PeekMessage",
+         [] {
              MSG msg;
              PeekMessage(&msg, 0, 0, 0, PM_REMOVE | PM_NOYIELD);
          }},
@@ -272,7 +275,8 @@ TEST_F(ProcFigures, MeminfoIsReadAfreshEachTick) {
         proc.write("meminfo", "MemTotal: 1000 kB\nMemAvailable: 300 kB\nSwapFree: 0 kB\n");
         EXPECT_EQ(GetFreeSpace(0), 300u * 1024);
         EXPECT_EQ(GetFreeSystemResources(GFSR_GDIRESOURCES), 30);
-        proc.write("meminfo", "MemTotal: 1000 kB\nMemAvailable: 700 kB\nSwapFree: 1 kB\nSwapTotal: 8 kB\n");
+        proc.write("meminfo",
+                   "MemTotal: 1000 kB\nMemAvailable: 700 kB\nSwapFree: 1 kB\nSwapTotal: 8 kB\n");
         c.nextTick();
         EXPECT_EQ(GetFreeSpace(0), 701u * 1024);
         EXPECT_EQ(GetFreeSystemResources(GFSR_GDIRESOURCES), 70);

@@ -41,19 +41,20 @@ struct Interruption {
 // time (it costs only the quanta it makes the pass outlast, as any work
 // does), and the spin is nearly all of a pass.
 struct Processor {
-    uint64_t mono = 5 * kSecond + 12345;   // far from 0, on no boundary
+    uint64_t mono = 5 * kSecond + 12345;  // far from 0, on no boundary
     uint64_t cpu = 40000000 + 678;
     uint64_t monoReadNs = 100, cpuReadNs = 1000;
-    std::vector<Interruption> plan;   // in order of their start
+    std::vector<Interruption> plan;  // in order of their start
     size_t next = 0;
-    uint64_t takenNs = 0;   // the time taken from the loop that the count should lose
-    int spinning = 0;   // monotonic readings in a row
+    uint64_t takenNs = 0;  // the time taken from the loop that the count should lose
+    int spinning = 0;      // monotonic readings in a row
     bool leavingCpuReading = false;
 
     // The loop runs for ns of its own time.
     void run(uint64_t ns) {
         while (next < plan.size() && plan[next].atNs < mono + ns &&
-               (plan[next].waitsForCpuReading ? leavingCpuReading : spinning >= 2 || !plan[next].charged)) {
+               (plan[next].waitsForCpuReading ? leavingCpuReading
+                                              : spinning >= 2 || !plan[next].charged)) {
             const Interruption& i = plan[next++];
             const uint64_t before = i.atNs > mono ? i.atNs - mono : 0;
             mono += before;
@@ -127,11 +128,11 @@ TEST(TimeQuantum, TheEndIsTheFirstBoundaryStrictlyAfterTheReading) {
     struct Case {
         uint64_t now, end;
     } cases[] = {
-        {0, kQ},                     // the clock's own start
+        {0, kQ},  // the clock's own start
         {1, kQ},
-        {kQ / 2, kQ},                // mid-quantum
+        {kQ / 2, kQ},  // mid-quantum
         {kQ - 1, kQ},
-        {kQ, 2 * kQ},                // on a boundary: the whole next quantum
+        {kQ, 2 * kQ},  // on a boundary: the whole next quantum
         {7 * kQ + 3, 8 * kQ},
     };
     for (const Case& c : cases) EXPECT_EQ(plat::quantumEnd(c.now, kQ), c.end) << "now " << c.now;
@@ -149,7 +150,7 @@ TEST(TimeQuantum, APassEndsAtTheNextBoundaryOfTheTimeGiven) {
     const uint64_t at = plat::spinToQuantumEnd(mono, cpu, given, kQ);
     EXPECT_EQ(given.endNs, first);
     EXPECT_GE(at, first);
-    EXPECT_LT(at, first + p.monoReadNs + 1);   // not a reading later than it must
+    EXPECT_LT(at, first + p.monoReadNs + 1);  // not a reading later than it must
     plat::spinToQuantumEnd(mono, cpu, given, kQ);
     EXPECT_EQ(given.endNs, first + kQ);
 }
@@ -160,8 +161,8 @@ TEST(TimeQuantum, PassesCountTheQuantaGivenWhateverAPassCosts) {
         double share;
     } cases[] = {
         {kQ / 10, 1.0},
-        {kQ * 9 / 10, 1.0},   // a slower processor: the same count
-        {kQ * 3 / 2, 0.5},    // a pass dearer than the quantum loses quanta
+        {kQ * 9 / 10, 1.0},  // a slower processor: the same count
+        {kQ * 3 / 2, 0.5},   // a pass dearer than the quantum loses quanta
     };
     for (const Case& c : cases) {
         Processor p;
@@ -175,8 +176,9 @@ TEST(TimeQuantum, AnInterruptionByAnotherTaskCostsItsOwnLength) {
     // quantum: the count loses exactly the time others had, give or take one
     // pass in a second. The loop never sees most of a short one, so the time
     // given is taken from the processor-time clock, not from the spin.
-    const uint64_t lengths[] = {1 * kUs, 2 * kUs, 5 * kUs, 10 * kUs, 20 * kUs, 50 * kUs, 100 * kUs,
-                                kQ / 2, kQ, 250 * kUs, 1000 * kUs, 2500 * kUs, 5 * kQ + 7};
+    const uint64_t lengths[] = {1 * kUs,    2 * kUs,    5 * kUs,   10 * kUs, 20 * kUs,
+                                50 * kUs,   100 * kUs,  kQ / 2,    kQ,       250 * kUs,
+                                1000 * kUs, 2500 * kUs, 5 * kQ + 7};
     const double shares[] = {0.25, 0.5, 0.75};
     for (uint64_t length : lengths) {
         for (uint64_t phase = 0; phase < kQ; phase += kQ / 5) {
@@ -218,7 +220,7 @@ TEST(TimeQuantum, AChargedStopCostsItsLengthOnlyWhenLong) {
         {plat::kChargedStopNs + 3 * kUs, 4000 * kUs, true},
         {200 * kUs, 800 * kUs, true},
         {2 * kQ + 5, 4 * kQ + 3, true},
-        {5000 * kUs, 10000 * kUs, true},   // a host that took half the time
+        {5000 * kUs, 10000 * kUs, true},  // a host that took half the time
     };
     for (const Case& c : cases) {
         for (uint64_t phase = 0; phase < kQ; phase += kQ / 3) {
@@ -282,7 +284,8 @@ TEST(TimeQuantum, SwitchesChargedWithoutTheLoopRunningCostTheQuantaTheySpan) {
         for (uint64_t at = from; at < from + 300 * kQ; at += 10 * kUs + c.gap)
             p.plan.push_back({at, 8 * kUs, false, true, 2 * kUs, c.inCpuReading && at == from});
         const Count r = passesFor(p, kSecond);
-        EXPECT_NEAR(static_cast<double>(r.takenNs) / kSecond, 0.8 * 300 * kQ / kSecond, 0.01) << c.what;
+        EXPECT_NEAR(static_cast<double>(r.takenNs) / kSecond, 0.8 * 300 * kQ / kSecond, 0.01)
+            << c.what;
         const double switches = 0.2 * 300 * kQ * (c.counts ? 0 : 1) / kQ;
         EXPECT_NEAR(r.passes, quantaGiven(r) - switches, 1.5) << c.what;
     }
@@ -318,14 +321,12 @@ TEST(TimeQuantum, APeriodicLoadReadsItsShareAtAnyPhase) {
     struct Case {
         uint64_t period, busy;
     } cases[] = {
-        {10000000, 2500000},   // a 10 ms timer, 25 %
-        {10000000, 7500000},
-        {1000000, 300000},     // 1 ms, 30 %
-        {4000000, 1320000},    // the kernel's tick period, 33 %
-        {16666667, 4166667},   // 60 Hz, 25 %
-        {20000000, 10100000},
-        {200000, 50000},       // a period close to the quantum, 25 %
-        {kQ, kQ / 4},          // the quantum itself
+        {10000000, 2500000},                      // a 10 ms timer, 25 %
+        {10000000, 7500000},  {1000000, 300000},  // 1 ms, 30 %
+        {4000000, 1320000},                       // the kernel's tick period, 33 %
+        {16666667, 4166667},                      // 60 Hz, 25 %
+        {20000000, 10100000}, {200000, 50000},    // a period close to the quantum, 25 %
+        {kQ, kQ / 4},                             // the quantum itself
     };
     for (const Case& c : cases) {
         for (uint64_t phase = 0; phase < kQ; phase += kQ / 7) {
@@ -334,7 +335,8 @@ TEST(TimeQuantum, APeriodicLoadReadsItsShareAtAnyPhase) {
             const Count r = passesFor(p, kSecond);
             const double idleShare = 1.0 - static_cast<double>(c.busy) / c.period;
             EXPECT_NEAR(100.0 * r.passes * kQ / kSecond, 100.0 * idleShare, 0.5)
-                << "period " << c.period << " ns, busy " << c.busy << " ns, phase " << phase << " ns";
+                << "period " << c.period << " ns, busy " << c.busy << " ns, phase " << phase
+                << " ns";
         }
     }
 }

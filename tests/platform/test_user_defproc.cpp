@@ -109,8 +109,9 @@ TEST_F(DefProcTest, KeysThatOpenTheSystemMenu) {
         plat_test::ChooseFromNextPopup(kAppended);
         plat::coreKey(hwnd, c.message, c.key, c.shift);
         plat_test::PumpMessages();
-        EXPECT_EQ(SystemCommands(), c.opens ? std::vector<WPARAM>{kAppended} : std::vector<WPARAM>{});
-        plat_test::ChooseFromNextPopup(0);   // disarm what was not taken
+        EXPECT_EQ(SystemCommands(),
+                  c.opens ? std::vector<WPARAM>{kAppended} : std::vector<WPARAM>{});
+        plat_test::ChooseFromNextPopup(0);  // disarm what was not taken
         plat::coreMouse(hwnd, WM_RBUTTONUP, 1, 1);
         plat_test::PumpMessages();
     }
@@ -144,7 +145,8 @@ TEST_F(DefProcTest, ShiftStateTravelsWithEachKey) {
         plat_test::ChooseFromNextPopup(kAppended);
         for (const Step& k : c.keys) plat::coreKey(hwnd, k.message, k.key, k.shift);
         plat_test::PumpMessages();
-        EXPECT_EQ(SystemCommands(), c.opens ? std::vector<WPARAM>{kAppended} : std::vector<WPARAM>{});
+        EXPECT_EQ(SystemCommands(),
+                  c.opens ? std::vector<WPARAM>{kAppended} : std::vector<WPARAM>{});
         plat_test::ChooseFromNextPopup(0);
         plat::coreMouse(hwnd, WM_RBUTTONUP, 1, 1);
         plat_test::PumpMessages();
@@ -153,7 +155,7 @@ TEST_F(DefProcTest, ShiftStateTravelsWithEachKey) {
 
 TEST_F(DefProcTest, RightClickOutsideTheClientAreaOpensNothing) {
     plat_test::ChooseFromNextPopup(SC_MINIMIZE);
-    plat::coreMouse(hwnd, WM_RBUTTONUP, 142, 10);   // the client area is 142 wide
+    plat::coreMouse(hwnd, WM_RBUTTONUP, 142, 10);  // the client area is 142 wide
     plat::coreMouse(hwnd, WM_RBUTTONUP, -1, 10);
     plat_test::PumpMessages();
     EXPECT_TRUE(SystemCommands().empty());

@@ -8,7 +8,7 @@ namespace {
 using MessageBoxTest = UserTest;
 
 TEST_F(MessageBoxTest, WithoutAHookTheBoxIsAnsweredAtOnceAndRecorded) {
-    const HWND owner = Make();   // still hidden, as at start-up
+    const HWND owner = Make();  // still hidden, as at start-up
     const int windows = plat_test::WindowCount();
     EXPECT_EQ(MessageBox(owner, "No Free Timers.", "WEXA", MB_OK | MB_ICONHAND), IDOK);
 
@@ -82,7 +82,7 @@ TEST_F(MessageBoxTest, ABoxOpenedFromATickInsideABoxIsAnsweredFirst) {
     };
     plat_test::SetModalHook([&](HWND box) {
         if (plat_test::MessageBoxes().size() == 1) {
-            plat_test::AdvanceClockMs(1000);   // the tick opens the inner box
+            plat_test::AdvanceClockMs(1000);  // the tick opens the inner box
             return;
         }
         order.push_back(GetWindow(box, GW_OWNER) == owner ? "answer" : "?");
@@ -90,7 +90,8 @@ TEST_F(MessageBoxTest, ABoxOpenedFromATickInsideABoxIsAnsweredFirst) {
     });
     MessageBox(owner, "outer", "WEXA", MB_OK);
     order.push_back("outer returned");
-    EXPECT_EQ(order, (std::vector<std::string>{"answer", "inner returned", "answer", "outer returned"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"answer", "inner returned", "answer", "outer returned"}));
     EXPECT_EQ(plat_test::MessageBoxes().size(), 2u);
 }
 

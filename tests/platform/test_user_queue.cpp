@@ -29,7 +29,7 @@ protected:
 
 TEST_F(QueueTest, PostedComeBeforePaintAndPaintBeforeTimer) {
     const HWND hwnd = Make();
-    ShowWindow(hwnd, SW_SHOWNORMAL);   // leaves the window invalid
+    ShowWindow(hwnd, SW_SHOWNORMAL);  // leaves the window invalid
     ASSERT_NE(SetTimer(hwnd, 1, 100, nullptr), 0);
     plat_test::AdvanceClockMs(100);
     PostMessage(hwnd, WM_USER, 1, 0);
@@ -89,7 +89,8 @@ protected:
         for (int i = 0; i < 9; ++i) {
             const HWND top = Make(10 * i, 10 * i);
             tops.push_back(top);
-            for (int c = 0; c < 12; ++c) controls.push_back(Make(0, 2 * c, 20, 2, WS_CHILD | WS_VISIBLE, top));
+            for (int c = 0; c < 12; ++c)
+                controls.push_back(Make(0, 2 * c, 20, 2, WS_CHILD | WS_VISIBLE, top));
             ShowWindow(top, SW_SHOWNORMAL);
         }
         plat_test::PumpMessages();
@@ -108,7 +109,7 @@ TEST_F(ManyWindowsTest, OnlyTheWindowsMadeInvalidArePaintedOnce) {
     for (const Logged& l : MessageLog())
         if (l.message == WM_PAINT) painted.push_back(l.hwnd);
     std::vector<HWND> expected{controls[50], tops[7], tops[2]};
-    std::sort(expected.begin(), expected.end());   // in handle order, as a walk would find them
+    std::sort(expected.begin(), expected.end());  // in handle order, as a walk would find them
     EXPECT_EQ(painted, expected);
     EXPECT_TRUE(Drain().empty());
 }
@@ -175,7 +176,7 @@ TEST_F(QueueTest, PaintRepeatsUntilTheWindowIsValidated) {
 TEST_F(QueueTest, AtMostOneTimerMessagePendsPerTimer) {
     const HWND hwnd = Make();
     ASSERT_NE(SetTimer(hwnd, 7, 100, nullptr), 0);
-    plat_test::AdvanceClockMs(1000);   // ten periods go by unserved
+    plat_test::AdvanceClockMs(1000);  // ten periods go by unserved
 
     MSG msg;
     ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE));
@@ -241,7 +242,7 @@ TEST_F(QueueTest, SettingARunningTimerAgainReplacesAndRestartsIt) {
     EXPECT_EQ(plat_test::TimerCount(), 1);
     EXPECT_EQ(plat_test::TimerPeriod(hwnd, 1), 500);
 
-    plat_test::AdvanceClockMs(499);   // 1399: the old deadline has passed
+    plat_test::AdvanceClockMs(499);  // 1399: the old deadline has passed
     EXPECT_TRUE(Drain().empty());
     plat_test::AdvanceClockMs(1);
     EXPECT_EQ(Drain(), std::vector<UINT>{WM_TIMER});

@@ -11,7 +11,7 @@ using TextTest = UserTest;
 TEST(Wsprintf, NumberFormats) {
     struct Case {
         const char* format;
-        long long value;   // passed as int or unsigned, as the format wants
+        long long value;  // passed as int or unsigned, as the format wants
         bool asUnsigned;
         const char* expected;
     };

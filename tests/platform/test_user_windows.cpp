@@ -53,15 +53,15 @@ TEST_F(WindowsTest, MinimiseAndRestoreEachSendASizeAndSwapTheRectangles) {
     ShowWindow(hwnd, SW_RESTORE);
     EXPECT_FALSE(IsIconic(hwnd));
     EXPECT_EQ(WindowRect(hwnd), normal);
-    EXPECT_EQ(SizesOf(hwnd), (std::vector<SizeMessage>{{SIZE_RESTORED, 142, 48},
-                                                       {SIZE_MINIMIZED, 32, 32},
-                                                       {SIZE_RESTORED, 142, 48}}));
+    EXPECT_EQ(SizesOf(hwnd),
+              (std::vector<SizeMessage>{
+                  {SIZE_RESTORED, 142, 48}, {SIZE_MINIMIZED, 32, 32}, {SIZE_RESTORED, 142, 48}}));
 }
 
 TEST_F(WindowsTest, StartingMinimisedSendsOneMinimisedSize) {
     const HWND hwnd = Make();
     ShowWindow(hwnd, SW_SHOWMINIMIZED);
-    ShowWindow(hwnd, SW_SHOWMINNOACTIVE);   // no change: no size
+    ShowWindow(hwnd, SW_SHOWMINNOACTIVE);  // no change: no size
     EXPECT_EQ(SizesOf(hwnd), (std::vector<SizeMessage>{{SIZE_MINIMIZED, 32, 32}}));
     EXPECT_TRUE(IsWindowVisible(hwnd));
     EXPECT_EQ(plat_test::ActivationCount(hwnd), 1) << "only SW_SHOWMINIMIZED activates";
@@ -72,20 +72,20 @@ TEST_F(WindowsTest, WindowRectangleIsTheClientPlusTheFrame) {
         int left, right, top, bottom;
     };
     for (const Case& c : {Case{4, 4, 23, 4}, Case{0, 0, 0, 0}, Case{2, 3, 5, 7}}) {
-        SCOPED_TRACE(testing::Message() << c.left << "," << c.right << "," << c.top << "," << c.bottom);
+        SCOPED_TRACE(testing::Message()
+                     << c.left << "," << c.right << "," << c.top << "," << c.bottom);
         plat_test::SetFrameExtents(c.left, c.right, c.top, c.bottom);
         const HWND hwnd = Make(10, 20, 150, 75);
         EXPECT_EQ(WindowRect(hwnd), (RECT{10, 20, 160, 95}));
-        EXPECT_EQ(ClientRect(hwnd),
-                  (RECT{0, 0, static_cast<int16_t>(150 - c.left - c.right),
-                        static_cast<int16_t>(75 - c.top - c.bottom)}));
+        EXPECT_EQ(ClientRect(hwnd), (RECT{0, 0, static_cast<int16_t>(150 - c.left - c.right),
+                                          static_cast<int16_t>(75 - c.top - c.bottom)}));
 
         // A child has no frame and sits in its parent's client area.
         const HWND child = Make(5, 6, 30, 20, WS_CHILD, hwnd);
-        EXPECT_EQ(WindowRect(child), (RECT{static_cast<int16_t>(10 + c.left + 5),
-                                           static_cast<int16_t>(20 + c.top + 6),
-                                           static_cast<int16_t>(10 + c.left + 35),
-                                           static_cast<int16_t>(20 + c.top + 26)}));
+        EXPECT_EQ(
+            WindowRect(child),
+            (RECT{static_cast<int16_t>(10 + c.left + 5), static_cast<int16_t>(20 + c.top + 6),
+                  static_cast<int16_t>(10 + c.left + 35), static_cast<int16_t>(20 + c.top + 26)}));
         EXPECT_EQ(ClientRect(child), (RECT{0, 0, 30, 20}));
         DestroyWindow(hwnd);
     }
@@ -108,8 +108,8 @@ TEST_F(WindowsTest, TrackingLimitsHoldTheUsersPlacement) {
         int width, height, heldWidth, heldHeight;
     };
     const Case cases[] = {
-        {40, 75, 60, 75},       {300, 75, 255, 75},  {60, 75, 60, 75},
-        {255, 75, 255, 75},     {100, 10, 100, 27},  {100, 2000, 100, 768 + 8},
+        {40, 75, 60, 75},   {300, 75, 255, 75}, {60, 75, 60, 75},
+        {255, 75, 255, 75}, {100, 10, 100, 27}, {100, 2000, 100, 768 + 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
@@ -120,14 +120,15 @@ TEST_F(WindowsTest, TrackingLimitsHoldTheUsersPlacement) {
         const int clientWidth = c.heldWidth - 8, clientHeight = c.heldHeight - 27;
         EXPECT_EQ(ClientRect(hwnd), (RECT{0, 0, static_cast<int16_t>(clientWidth),
                                           static_cast<int16_t>(clientHeight)}));
-        if (clientHeight > 0) {   // the surface follows the client area
+        if (clientHeight > 0) {  // the surface follows the client area
             EXPECT_EQ(plat_test::WindowPixel(hwnd, clientWidth - 1, clientHeight - 1), 0u);
             EXPECT_EQ(plat_test::WindowPixel(hwnd, clientWidth, 0), 0xFFFFFFFFu);
         }
         ASSERT_EQ(For(hwnd, WM_GETMINMAXINFO).size(), 1u) << "asked afresh";
         const auto sizes = SizesOf(hwnd);
         if (!sizes.empty()) {  // none when the size did not change
-            EXPECT_EQ(sizes.back(), (SizeMessage{SIZE_RESTORED, c.heldWidth - 8, c.heldHeight - 27}));
+            EXPECT_EQ(sizes.back(),
+                      (SizeMessage{SIZE_RESTORED, c.heldWidth - 8, c.heldHeight - 27}));
         }
     }
 }
@@ -286,10 +287,13 @@ TEST_F(WindowsTest, ClassMenuIsLoadedForEachWindowWithoutOne) {
     wc.lpszClassName = "WithMenu";
     wc.lpszMenuName = "OPTIONS";
     ASSERT_TRUE(RegisterClass(&wc));
-    const HWND a = CreateWindow("WithMenu", "", kFramedStyle, 0, 0, 150, 75, 0, 0, kInstance, nullptr);
-    const HWND b = CreateWindow("WithMenu", "", kFramedStyle, 0, 0, 150, 75, 0, 0, kInstance, nullptr);
+    const HWND a =
+        CreateWindow("WithMenu", "", kFramedStyle, 0, 0, 150, 75, 0, 0, kInstance, nullptr);
+    const HWND b =
+        CreateWindow("WithMenu", "", kFramedStyle, 0, 0, 150, 75, 0, 0, kInstance, nullptr);
     const HMENU own = CreateMenu();
-    const HWND c = CreateWindow("WithMenu", "", kFramedStyle, 0, 0, 150, 75, 0, own, kInstance, nullptr);
+    const HWND c =
+        CreateWindow("WithMenu", "", kFramedStyle, 0, 0, 150, 75, 0, own, kInstance, nullptr);
     ASSERT_NE(GetMenu(a), 0);
     EXPECT_NE(GetMenu(a), GetMenu(b)) << "each window its own copy";
     EXPECT_EQ(GetMenu(c), own);
@@ -331,9 +335,9 @@ TEST_F(WindowsTest, WindowManagerMinimiseAndRestoreReachTheProgram) {
     plat::coreUserMinimized(hwnd, true);
     EXPECT_TRUE(IsIconic(hwnd));
     plat::coreUserMinimized(hwnd, false);
-    EXPECT_EQ(SizesOf(hwnd), (std::vector<SizeMessage>{{SIZE_RESTORED, 142, 48},
-                                                       {SIZE_MINIMIZED, 32, 32},
-                                                       {SIZE_RESTORED, 142, 48}}));
+    EXPECT_EQ(SizesOf(hwnd),
+              (std::vector<SizeMessage>{
+                  {SIZE_RESTORED, 142, 48}, {SIZE_MINIMIZED, 32, 32}, {SIZE_RESTORED, 142, 48}}));
 }
 
 // A window manager that frames the window otherwise than the platform
@@ -382,7 +386,7 @@ TEST_F(WindowsTest, ANewFrameKeepsTheWholeWindowAlsoForAnIcon) {
         EXPECT_EQ(SizesOf(hwnd).back(), (SizeMessage{SIZE_RESTORED, 148, 50}));
         EXPECT_EQ(plat_test::WindowPixel(hwnd, 147, 49), 0u) << "the surface follows";
         EXPECT_EQ(plat_test::WindowPixel(hwnd, 148, 0), 0xFFFFFFFFu);
-        if (c.then == Then::Shown) {   // a restore tells only the size
+        if (c.then == Then::Shown) {  // a restore tells only the size
             const auto moves = For(hwnd, WM_MOVE);
             ASSERT_EQ(moves.size(), 1u);
             EXPECT_EQ(moves[0].lParam, MAKELPARAM(11, 40)) << "the client area's new origin";
@@ -397,8 +401,8 @@ TEST_F(WindowsTest, ANewFrameKeepsTheWholeWindowAlsoForAnIcon) {
 TEST_F(WindowsTest, ANewFrameKeepsAMoveTheProgramHasNotHeardOfYet) {
     struct Case {
         const char* name;
-        RECT clientNow;    // where the window manager has the client area
-        RECT whole;        // what the platform then holds
+        RECT clientNow;  // where the window manager has the client area
+        RECT whole;      // what the platform then holds
     };
     const Case cases[] = {
         {"moved", {214, 147, 356, 195}, {213, 127, 357, 200}},
@@ -418,7 +422,8 @@ TEST_F(WindowsTest, ANewFrameKeepsAMoveTheProgramHasNotHeardOfYet) {
 
 TEST_F(WindowsTest, WindowWordsAndParents) {
     const HWND top = Make(0, 0, 100, 100, kFramedStyle, 0, 7);
-    const HWND child = CreateWindow("TestWindow", "", WS_CHILD, 0, 0, 10, 10, top, 1015, 7, nullptr);
+    const HWND child =
+        CreateWindow("TestWindow", "", WS_CHILD, 0, 0, 10, 10, top, 1015, 7, nullptr);
     EXPECT_EQ(GetWindowWord(top, GWW_HINSTANCE), 7);
     EXPECT_EQ(GetWindowWord(child, GWW_ID), 1015);
     EXPECT_EQ(GetParent(child), top);

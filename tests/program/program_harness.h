@@ -65,7 +65,9 @@ inline void StartClean() {
     plat_test::SetFreeResources(90, 90, 90);
 }
 
-inline LRESULT PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
+inline LRESULT PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return DefWindowProc(w, m, wp, lp);
+}
 
 // A shown top-level window whose client area is width x height (the
 // frame is 0 after StartClean).
@@ -75,9 +77,9 @@ inline HWND PlainWindow(int width, int height, HINSTANCE instance = 50, HWND par
     wc.lpfnWndProc = PlainProc;
     wc.hInstance = instance;
     wc.lpszClassName = "PlainPane";
-    RegisterClass(&wc);   // a second registration of the same class is harmless here
-    HWND w = CreateWindow("PlainPane", "pane", style, 0, 0, width, height, parent, 0, instance,
-                          nullptr);
+    RegisterClass(&wc);  // a second registration of the same class is harmless here
+    HWND w =
+        CreateWindow("PlainPane", "pane", style, 0, 0, width, height, parent, 0, instance, nullptr);
     EXPECT_NE(w, 0);
     ShowWindow(w, SW_SHOWNORMAL);
     return w;

@@ -31,14 +31,14 @@ TEST_F(CaptionStatistic, EachStatisticsText) {
         const char* title;
     } cases[] = {
         {0, 100 * MiB, 0, 4096, true, "102400KB VM Free"},
-        {0, 5 * GiB, 0, 4096, true, "5242880KB VM Free"},          // beyond 32 bits of bytes
+        {0, 5 * GiB, 0, 4096, true, "5242880KB VM Free"},  // beyond 32 bits of bytes
         {0, 1023, 0, 4096, true, "0KB VM Free"},
-        {0, 5 * TiB, 0, 4096, true, "4294967295KB VM Free"},      // beyond 32 bits of KB
+        {0, 5 * TiB, 0, 4096, true, "4294967295KB VM Free"},  // beyond 32 bits of KB
         {5, 40 * MiB, 0, 4096, true, "40960KB RAM Free"},
-        {5, 40 * MiB, 20480, 4096, true, "0KB RAM Free"},         // swap larger than free
-        {5, 8 * GiB, 262144, 4096, true, "7340032KB RAM Free"},   // 1 GiB of swap
-        {5, 8 * GiB, 0, 4096, false, "8388608KB RAM Free"},       // failed query: nothing taken off
-        {5, 3 * TiB, 0, 4096, true, "2147483647KB RAM Free"},     // beyond 31 bits of KB
+        {5, 40 * MiB, 20480, 4096, true, "0KB RAM Free"},        // swap larger than free
+        {5, 8 * GiB, 262144, 4096, true, "7340032KB RAM Free"},  // 1 GiB of swap
+        {5, 8 * GiB, 0, 4096, false, "8388608KB RAM Free"},      // failed query: nothing taken off
+        {5, 3 * TiB, 0, 4096, true, "2147483647KB RAM Free"},    // beyond 31 bits of KB
         {99, 40 * MiB, 0, 4096, true, "                    "},   // no figure's value
         {-1, 40 * MiB, 0, 4096, true, "                    "},
     };
@@ -61,18 +61,15 @@ const struct Figure {
     const char* label;
     const char* title;
 } kFigures[] = {
-    {0, "Free Virtual Memory", "40960KB VM Free"},
-    {1, "Active Tasks", "123 Tasks"},
-    {2, "Free System Resources", "63% FSR"},
-    {3, "Free GDI Resources", "40% GDI Free"},
-    {4, "Free USER Resources", "100% USER Free"},
-    {5, "Free RAM", "32768KB RAM Free"},
+    {0, "Free Virtual Memory", "40960KB VM Free"}, {1, "Active Tasks", "123 Tasks"},
+    {2, "Free System Resources", "63% FSR"},       {3, "Free GDI Resources", "40% GDI Free"},
+    {4, "Free USER Resources", "100% USER Free"},  {5, "Free RAM", "32768KB RAM Free"},
     {6, nullptr, "640KB Conventional Memory"},
 };
 
 void SetFigures() {
     plat_test::SetFreeSpace(40 * MiB);
-    plat_test::SetMemManInfo(2048, 4096, true);   // 8 MiB of swap
+    plat_test::SetMemManInfo(2048, 4096, true);  // 8 MiB of swap
     plat_test::SetNumTasks(123);
     plat_test::SetFreeResources(63, 40, 100);
     plat_test::SetBiosMemorySize(640);
@@ -121,12 +118,12 @@ TEST_F(CaptionStatistic, TitleIsReplacedOnlyWhenItsBeginningDiffers) {
         const char* after;
     } cases[] = {
         {"640KB Conventional Memory", "640KB Conventional Memory"},
-        {"640KB Conventional Mumble", "640KB Conventional Mumble"},   // differs after 19
-        {"640KB Conventional", "640KB Conventional"},                 // a beginning of the text
+        {"640KB Conventional Mumble", "640KB Conventional Mumble"},  // differs after 19
+        {"640KB Conventional", "640KB Conventional"},                // a beginning of the text
         {"640KB", "640KB"},
         {"640KB Conventionaz", "640KB Conventional Memory"},
         {"Sindravel", "640KB Conventional Memory"},
-        {"640KB conventional", "640KB Conventional Memory"},         // case counts
+        {"640KB conventional", "640KB Conventional Memory"},  // case counts
     };
     for (const auto& c : cases) {
         SetWindowText(window, c.before);

@@ -58,7 +58,8 @@ protected:
     // The interval box of the Controls template, with four entries.
     HWND ListOf(HWND dialog) {
         HWND box = GetDlgItem(dialog, IDC_INTERVAL);
-        for (const char* text : {"a", "b", "c", "d"}) SendMessage(box, CB_ADDSTRING, 0, PointerToLParam(text));
+        for (const char* text : {"a", "b", "c", "d"})
+            SendMessage(box, CB_ADDSTRING, 0, PointerToLParam(text));
         return box;
     }
 
@@ -85,7 +86,7 @@ TEST_F(DialogKeysTest, TheControlWorkedWithLastHasTheFocusAndStaticsTakeNone) {
         HWND dialog;
         int id;
         void (*act)(HWND control);
-        int focusedId;   // where the focus is afterwards
+        int focusedId;  // where the focus is afterwards
     } cases[] = {
         {"click a radio button", controls, IDC_BAR, plat_test::ClickControl, IDC_BAR},
         {"click static text", controls, IDC_CAPTION_LABEL, plat_test::ClickControl, IDC_BAR},
@@ -160,16 +161,32 @@ TEST_F(DialogKeysTest, ListKeysMoveTheSelectionAndNotifyOnlyAChange) {
         bool alt;
         int expected;
     } cases[] = {
-        {-1, VK_DOWN, false, 0}, {-1, VK_UP, false, 0},    {2, VK_UP, false, 1},
-        {2, VK_DOWN, false, 3},  {0, VK_UP, false, 0},     {3, VK_DOWN, false, 3},
-        {2, VK_HOME, false, 0},  {1, VK_END, false, 3},    {0, VK_HOME, false, 0},
-        {-1, VK_END, false, 3},  {2, VK_LEFT, false, 1},   {2, VK_RIGHT, false, 3},
-        {0, VK_LEFT, false, 0},  {3, VK_RIGHT, false, 3},  {-1, VK_RIGHT, false, 0},
+        {-1, VK_DOWN, false, 0},
+        {-1, VK_UP, false, 0},
+        {2, VK_UP, false, 1},
+        {2, VK_DOWN, false, 3},
+        {0, VK_UP, false, 0},
+        {3, VK_DOWN, false, 3},
+        {2, VK_HOME, false, 0},
+        {1, VK_END, false, 3},
+        {0, VK_HOME, false, 0},
+        {-1, VK_END, false, 3},
+        {2, VK_LEFT, false, 1},
+        {2, VK_RIGHT, false, 3},
+        {0, VK_LEFT, false, 0},
+        {3, VK_RIGHT, false, 3},
+        {-1, VK_RIGHT, false, 0},
         // The dropped list shows two of the four entries, so a page is two.
-        {0, VK_NEXT, false, 2},  {1, VK_NEXT, false, 3},   {3, VK_NEXT, false, 3},
-        {3, VK_PRIOR, false, 1}, {1, VK_PRIOR, false, 0},  {-1, VK_NEXT, false, 1},
+        {0, VK_NEXT, false, 2},
+        {1, VK_NEXT, false, 3},
+        {3, VK_NEXT, false, 3},
+        {3, VK_PRIOR, false, 1},
+        {1, VK_PRIOR, false, 0},
+        {-1, VK_NEXT, false, 1},
         {-1, VK_PRIOR, false, 0},
-        {2, VK_F4, false, 2},    {2, VK_DOWN, true, 2},    {2, VK_SPACE, false, 2},
+        {2, VK_F4, false, 2},
+        {2, VK_DOWN, true, 2},
+        {2, VK_SPACE, false, 2},
     };
     HWND dialog = Open("Control");
     HWND box = ListOf(dialog);
@@ -203,10 +220,10 @@ TEST_F(DialogKeysTest, ListKeysMoveTheSelectionAndNotifyOnlyAChange) {
 TEST_F(DialogKeysTest, ScrollKeysMakeRequestsThatEndOnReleaseAndNeverMoveTheBar) {
     struct Case {
         WORD key;
-        int code;   // -1: no request at all
+        int code;  // -1: no request at all
     } cases[] = {
-        {VK_UP, SB_LINEUP},    {VK_DOWN, SB_LINEDOWN}, {VK_PRIOR, SB_PAGEUP}, {VK_NEXT, SB_PAGEDOWN},
-        {VK_HOME, SB_TOP},     {VK_END, SB_BOTTOM},    {VK_LEFT, -1},         {VK_SPACE, -1},
+        {VK_UP, SB_LINEUP}, {VK_DOWN, SB_LINEDOWN}, {VK_PRIOR, SB_PAGEUP}, {VK_NEXT, SB_PAGEDOWN},
+        {VK_HOME, SB_TOP},  {VK_END, SB_BOTTOM},    {VK_LEFT, -1},         {VK_SPACE, -1},
     };
     HWND dialog = Open("Color");
     HWND bar = GetDlgItem(dialog, IDC_FRONT_BAR);
@@ -243,13 +260,16 @@ TEST_F(DialogKeysTest, NoKeyMovesTheFocusOrSpeaksForTheDialog) {
     struct Key {
         WORD key;
         bool shift;
-    } keys[] = {{VK_TAB, false}, {VK_TAB, true}, {VK_LEFT, false}, {VK_RIGHT, false},
-                {VK_RETURN, false}, {VK_ESCAPE, false}};
+    } keys[] = {{VK_TAB, false},   {VK_TAB, true},     {VK_LEFT, false},
+                {VK_RIGHT, false}, {VK_RETURN, false}, {VK_ESCAPE, false}};
     struct Focused {
         const char* templateName;
         int id;
-    } focused[] = {{"Control", IDC_INTERVAL}, {"Control", IDC_LINE}, {"Control", IDC_CONTROLS_OK},
-                   {"Color", IDC_COLOR_OK}, {"Color", IDC_REAR_BAR}};
+    } focused[] = {{"Control", IDC_INTERVAL},
+                   {"Control", IDC_LINE},
+                   {"Control", IDC_CONTROLS_OK},
+                   {"Color", IDC_COLOR_OK},
+                   {"Color", IDC_REAR_BAR}};
     for (const Focused& f : focused) {
         HWND dialog = Open(f.templateName);
         HWND control = GetDlgItem(dialog, f.id);
@@ -257,7 +277,8 @@ TEST_F(DialogKeysTest, NoKeyMovesTheFocusOrSpeaksForTheDialog) {
         g_log.clear();
         for (const Key& k : keys) {
             Press(k.key, k.shift);
-            EXPECT_EQ(GetFocus(), control) << f.id << ", key " << k.key << (k.shift ? " with Shift" : "");
+            EXPECT_EQ(GetFocus(), control)
+                << f.id << ", key " << k.key << (k.shift ? " with Shift" : "");
         }
         EXPECT_TRUE(g_log.empty()) << f.id << ": " << g_log.size() << " messages";
         EXPECT_TRUE(IsWindow(dialog));
@@ -270,7 +291,7 @@ TEST_F(DialogKeysTest, ComingBackToADialogGivesTheFocusBackToItsControl) {
     HWND bar = GetDlgItem(dialog, IDC_BAR);
     plat_test::ClickControl(bar);
     SetFocus(parent);
-    plat::coreFocusChanged(dialog);   // the window manager activates it
+    plat::coreFocusChanged(dialog);  // the window manager activates it
     EXPECT_EQ(GetFocus(), bar);
     g_log.clear();
     Press(VK_SPACE);

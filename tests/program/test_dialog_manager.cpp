@@ -123,10 +123,10 @@ TEST_F(DialogManagerTest, ANewFrameGrowsAroundTheDialogsClientArea) {
 // is a line of the 13-pixel font plus its border.
 TEST_F(DialogManagerTest, ClosedComboBoxIsOneLineHigh) {
     HWND dialog = Open("Control");
-    HWND combo = GetDlgItem(dialog, IDC_INTERVAL);   // 93, 18, 87 x 30 units
+    HWND combo = GetDlgItem(dialog, IDC_INTERVAL);  // 93, 18, 87 x 30 units
     RECT r;
     GetClientRect(combo, &r);
-    EXPECT_EQ(r.right, 270 - 139);   // edges mapped one by one
+    EXPECT_EQ(r.right, 270 - 139);  // edges mapped one by one
     EXPECT_EQ(r.bottom, 21);
     plat_test::ControlInfo info = Read(combo);
     EXPECT_EQ(info.rect.top, 29);
@@ -228,7 +228,7 @@ TEST_F(DialogManagerTest, ChoosingAnEntryNotifiesTheDialogEvenWhenItIsTheSameOne
 
     plat_test::ChooseComboEntry(combo, 0);
     plat_test::ChooseComboEntry(combo, 0);
-    plat_test::ChooseComboEntry(combo, 1);   // not in the list: nothing
+    plat_test::ChooseComboEntry(combo, 1);  // not in the list: nothing
     auto commands = Messages(WM_COMMAND);
     ASSERT_EQ(commands.size(), 2u);
     for (const auto& c : commands) {
@@ -278,7 +278,7 @@ TEST_F(DialogManagerTest, ScrollBarKeepsRangeAndPositionAndNeverMovesItself) {
     int lo = -1, hi = -1;
     GetScrollRange(bar, SB_CTL, &lo, &hi);
     EXPECT_EQ(lo, 0);
-    EXPECT_EQ(hi, 0);   // a scroll bar control starts with an empty range
+    EXPECT_EQ(hi, 0);  // a scroll bar control starts with an empty range
 
     SetScrollRange(bar, SB_CTL, 0, 19, FALSE);
     GetScrollRange(bar, SB_CTL, &lo, &hi);
@@ -292,9 +292,9 @@ TEST_F(DialogManagerTest, ScrollBarKeepsRangeAndPositionAndNeverMovesItself) {
     struct Case {
         int code, thumb, expectedLow;
     } cases[] = {
-        {SB_LINEUP, 9, 0},        {SB_LINEDOWN, 9, 0}, {SB_PAGEUP, 0, 0},
-        {SB_PAGEDOWN, 0, 0},      {SB_THUMBPOSITION, 12, 12}, {SB_THUMBTRACK, 5, 5},
-        {SB_TOP, 0, 0},           {SB_BOTTOM, 0, 0},   {SB_ENDSCROLL, 0, 0},
+        {SB_LINEUP, 9, 0},   {SB_LINEDOWN, 9, 0},        {SB_PAGEUP, 0, 0},
+        {SB_PAGEDOWN, 0, 0}, {SB_THUMBPOSITION, 12, 12}, {SB_THUMBTRACK, 5, 5},
+        {SB_TOP, 0, 0},      {SB_BOTTOM, 0, 0},          {SB_ENDSCROLL, 0, 0},
     };
     for (const Case& c : cases) {
         g_log.clear();
@@ -317,7 +317,8 @@ TEST_F(DialogManagerTest, ScrollPositionReachesThePictureOnlyWhenRedrawn) {
         RECT r;
         GetClientRect(bar, &r);
         std::vector<uint32_t> pixels;
-        for (int y = 0; y < r.bottom; ++y) pixels.push_back(plat_test::WindowPixel(bar, r.right / 2, y));
+        for (int y = 0; y < r.bottom; ++y)
+            pixels.push_back(plat_test::WindowPixel(bar, r.right / 2, y));
         return pixels;
     };
     const auto atTop = column();

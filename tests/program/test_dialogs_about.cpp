@@ -34,7 +34,7 @@ TEST_F(AboutBoxTest, ShowsThePictureBlackOnWhiteWithOkOverIt) {
         }
     }
     EXPECT_EQ(mismatches, 0);
-    EXPECT_GT(black, 1000);   // the text is there
+    EXPECT_GT(black, 1000);  // the text is there
     // The button lies over the picture, below its foot.
     EXPECT_GE(ok.rect.top, 337);
     EXPECT_EQ(plat_test::WindowPixel(about, (ok.rect.left + ok.rect.right) / 2, ok.rect.top),

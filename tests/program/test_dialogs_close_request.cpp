@@ -36,7 +36,7 @@ TEST_F(DialogCloseRequestTest, CloseButtonClosesTheDialogAsOkDoes) {
 
 TEST_F(DialogCloseRequestTest, ChoicesMadeBeforeTheCloseButtonStand) {
     HWND dialog = Open(IDM_CONTROLS);
-    plat_test::ChooseComboEntry(GetDlgItem(dialog, IDC_INTERVAL), 4);   // "5"
+    plat_test::ChooseComboEntry(GetDlgItem(dialog, IDC_INTERVAL), 4);  // "5"
     plat::coreCloseRequested(dialog);
     plat_test::PumpMessages();
     EXPECT_FALSE(IsWindow(dialog));

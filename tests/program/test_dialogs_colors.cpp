@@ -48,12 +48,18 @@ TEST_F(ColorsDialogTest, RequestCodesMoveTheIndexWithinTheClamps) {
         int thumb;
         int16_t expected;
     } cases[] = {
-        {COLOR_FRONT, 19, SB_LINEDOWN, 0, 19}, {COLOR_FRONT, 0, SB_LINEUP, 0, 0},
-        {COLOR_REAR, 19, SB_PAGEDOWN, 0, 19},  {COLOR_REAR, 0, SB_PAGEUP, 0, 0},
-        {COLOR_FRONT, 5, SB_LINEUP, 0, 4},     {COLOR_FRONT, 5, SB_LINEDOWN, 0, 6},
-        {COLOR_REAR, 5, SB_PAGEUP, 0, 4},      {COLOR_REAR, 5, SB_PAGEDOWN, 0, 6},
-        {COLOR_FRONT, 5, SB_THUMBPOSITION, 12, 12}, {COLOR_REAR, 5, SB_THUMBTRACK, 17, 17},
-        {COLOR_FRONT, 5, SB_TOP, 0, 0},        {COLOR_REAR, 5, SB_BOTTOM, 0, 19},
+        {COLOR_FRONT, 19, SB_LINEDOWN, 0, 19},
+        {COLOR_FRONT, 0, SB_LINEUP, 0, 0},
+        {COLOR_REAR, 19, SB_PAGEDOWN, 0, 19},
+        {COLOR_REAR, 0, SB_PAGEUP, 0, 0},
+        {COLOR_FRONT, 5, SB_LINEUP, 0, 4},
+        {COLOR_FRONT, 5, SB_LINEDOWN, 0, 6},
+        {COLOR_REAR, 5, SB_PAGEUP, 0, 4},
+        {COLOR_REAR, 5, SB_PAGEDOWN, 0, 6},
+        {COLOR_FRONT, 5, SB_THUMBPOSITION, 12, 12},
+        {COLOR_REAR, 5, SB_THUMBTRACK, 17, 17},
+        {COLOR_FRONT, 5, SB_TOP, 0, 0},
+        {COLOR_REAR, 5, SB_BOTTOM, 0, 19},
         {COLOR_FRONT, 5, SB_ENDSCROLL, 0, 5},
     };
     HWND dialog = Open(IDM_COLORS);
@@ -85,8 +91,8 @@ TEST_F(ColorsDialogTest, ThumbDragStoresAndShowsEveryIndexOnTheWay) {
 }
 
 TEST_F(ColorsDialogTest, PreviewTraceFor46By26) {
-    SetColorIndex(COLOR_FRONT, 13);   // red
-    SetColorIndex(COLOR_REAR, 9);     // light blue
+    SetColorIndex(COLOR_FRONT, 13);  // red
+    SetColorIndex(COLOR_REAR, 9);    // light blue
     HWND dialog = Open(IDM_COLORS);
     RECT client;
     GetClientRect(GetDlgItem(dialog, IDC_PREVIEW), &client);
@@ -98,8 +104,8 @@ TEST_F(ColorsDialogTest, PreviewTraceFor46By26) {
     DrawColorPreview(GetDlgItem(dialog, IDC_PREVIEW));
     // The corners of the trace: (1, 13), (11, 25), (33, 1), then up to the
     // frame at (45, 13), which a line leaves out.
-    for (auto p : {POINT{1, 13}, POINT{11, 25}, POINT{33, 1}, POINT{44, 12}, POINT{6, 19},
-                   POINT{22, 13}})
+    for (auto p :
+         {POINT{1, 13}, POINT{11, 25}, POINT{33, 1}, POINT{44, 12}, POINT{6, 19}, POINT{22, 13}})
         EXPECT_EQ(PreviewPixel(dialog, p.x, p.y), kRed) << p.x << "," << p.y;
     for (auto p : {POINT{1, 1}, POINT{44, 24}, POINT{11, 1}, POINT{33, 24}, POINT{1, 12}})
         EXPECT_EQ(PreviewPixel(dialog, p.x, p.y), kLightBlue) << p.x << "," << p.y;

@@ -75,11 +75,11 @@ TEST_F(ControlsDialogTest, GraphTypeChecksLineForZeroAndBarForAnythingElse) {
 TEST_F(ControlsDialogTest, ANewIntervalRestartsTheTimerAtOnce) {
     SetSampleInterval(7, FALSE);
     HWND dialog = Open(IDM_CONTROLS);
-    ASSERT_EQ(plat_test::TimerPeriod(window, SAMPLE_TIMER), 1000);   // as started
-    plat_test::ChooseComboEntry(GetDlgItem(dialog, IDC_INTERVAL), 4);   // "5"
+    ASSERT_EQ(plat_test::TimerPeriod(window, SAMPLE_TIMER), 1000);     // as started
+    plat_test::ChooseComboEntry(GetDlgItem(dialog, IDC_INTERVAL), 4);  // "5"
     EXPECT_EQ(GetSampleInterval(), 5);
     EXPECT_EQ(plat_test::TimerPeriod(window, SAMPLE_TIMER), 5000);
-    plat_test::ChooseComboEntry(GetDlgItem(dialog, IDC_INTERVAL), 9);   // "30"
+    plat_test::ChooseComboEntry(GetDlgItem(dialog, IDC_INTERVAL), 9);  // "30"
     EXPECT_EQ(plat_test::TimerPeriod(window, SAMPLE_TIMER), 30000);
 }
 
@@ -88,7 +88,7 @@ TEST_F(ControlsDialogTest, EveryGraphChoiceRestartsTheHistory) {
     HWND box = GetDlgItem(dialog, IDC_GRAPHSELECT);
     for (int round = 0; round < 2; ++round) {
         for (HistoryNode& node : History) node.value = 50.0f;
-        plat_test::ChooseComboEntry(box, 0);   // the entry already shown
+        plat_test::ChooseComboEntry(box, 0);  // the entry already shown
         EXPECT_EQ(GetGraphSelect(), 0);
         for (const HistoryNode& node : History) ASSERT_EQ(node.value, HistoryFullScale) << round;
     }
@@ -100,8 +100,8 @@ TEST_F(ControlsDialogTest, CaptionAndThresholdWaitForTheNextTick) {
     HWND dialog = Open(IDM_CONTROLS);
     const std::string before = harness::Title(window);
 
-    plat_test::ChooseComboEntry(GetDlgItem(dialog, IDC_CAPTIONSELECT), 1);   // "Active Tasks"
-    plat_test::ChooseComboEntry(GetDlgItem(dialog, IDC_FSRWARN), 7);         // "40%"
+    plat_test::ChooseComboEntry(GetDlgItem(dialog, IDC_CAPTIONSELECT), 1);  // "Active Tasks"
+    plat_test::ChooseComboEntry(GetDlgItem(dialog, IDC_FSRWARN), 7);        // "40%"
     EXPECT_EQ(GetCaptionSelect(), 1);
     EXPECT_EQ(GetFSRLowWarn(), 40);
     EXPECT_EQ(harness::Title(window), before);
@@ -136,7 +136,7 @@ TEST_F(ControlsDialogTest, ANotificationWithoutASelectionStoresNothing) {
     for (int box : {IDC_INTERVAL, IDC_FSRWARN, IDC_GRAPHSELECT, IDC_CAPTIONSELECT})
         Command(dialog, box, CBN_SELCHANGE);
     EXPECT_EQ(GetSampleInterval(), 7);
-    EXPECT_EQ(plat_test::TimerPeriod(window, SAMPLE_TIMER), 1000);   // not restarted
+    EXPECT_EQ(plat_test::TimerPeriod(window, SAMPLE_TIMER), 1000);  // not restarted
     EXPECT_EQ(GetFSRLowWarn(), 12);
     EXPECT_EQ(GetCaptionSelect(), 6);
     EXPECT_EQ(GetGraphSelect(), 3);
@@ -146,7 +146,7 @@ TEST_F(ControlsDialogTest, ANotificationWithoutASelectionStoresNothing) {
 TEST_F(ControlsDialogTest, OnlyOkCloses) {
     HWND dialog = Open(IDM_CONTROLS);
     HWND interval = GetDlgItem(dialog, IDC_INTERVAL);
-    SendMessage(interval, CB_SETCURSEL, 3, 0);   // "4", without a notification
+    SendMessage(interval, CB_SETCURSEL, 3, 0);  // "4", without a notification
     // Cancel, unknown ids, a close request, and notifications other than
     // a selection change: nothing changes.
     SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);

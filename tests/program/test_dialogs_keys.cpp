@@ -29,7 +29,8 @@ TEST_F(DialogKeysTest, IntervalKeysRestartTheTimerAtTheNewEntrysPeriod) {
     for (const Step& s : steps) {
         Press(s.key);
         EXPECT_EQ(GetSampleInterval(), s.seconds) << "key " << s.key;
-        EXPECT_EQ(plat_test::TimerPeriod(window, SAMPLE_TIMER), s.seconds * 1000) << "key " << s.key;
+        EXPECT_EQ(plat_test::TimerPeriod(window, SAMPLE_TIMER), s.seconds * 1000)
+            << "key " << s.key;
     }
 }
 
@@ -81,10 +82,10 @@ TEST_F(DialogKeysTest, ScrollKeysStepTheColourWithinTheClamps) {
         WORD key;
         int16_t expected;
     } cases[] = {
-        {COLOR_REAR, 9, VK_UP, 8},     {COLOR_REAR, 9, VK_DOWN, 10},   {COLOR_REAR, 9, VK_PRIOR, 8},
-        {COLOR_REAR, 9, VK_NEXT, 10},  {COLOR_REAR, 9, VK_HOME, 0},    {COLOR_REAR, 9, VK_END, 19},
-        {COLOR_REAR, 0, VK_UP, 0},     {COLOR_REAR, 0, VK_PRIOR, 0},   {COLOR_REAR, 19, VK_DOWN, 19},
-        {COLOR_REAR, 19, VK_NEXT, 19}, {COLOR_FRONT, 0, VK_UP, 0},     {COLOR_FRONT, 19, VK_DOWN, 19},
+        {COLOR_REAR, 9, VK_UP, 8},     {COLOR_REAR, 9, VK_DOWN, 10}, {COLOR_REAR, 9, VK_PRIOR, 8},
+        {COLOR_REAR, 9, VK_NEXT, 10},  {COLOR_REAR, 9, VK_HOME, 0},  {COLOR_REAR, 9, VK_END, 19},
+        {COLOR_REAR, 0, VK_UP, 0},     {COLOR_REAR, 0, VK_PRIOR, 0}, {COLOR_REAR, 19, VK_DOWN, 19},
+        {COLOR_REAR, 19, VK_NEXT, 19}, {COLOR_FRONT, 0, VK_UP, 0},   {COLOR_FRONT, 19, VK_DOWN, 19},
         {COLOR_FRONT, 5, VK_DOWN, 6},  {COLOR_FRONT, 5, VK_LEFT, 5},
     };
     HWND dialog = Open(IDM_COLORS);
@@ -96,12 +97,14 @@ TEST_F(DialogKeysTest, ScrollKeysStepTheColourWithinTheClamps) {
         RefreshColorControls();
         plat_test::ClickControl(bar);
         Press(c.key);
-        const std::string what = "key " + std::to_string(c.key) + " from " + std::to_string(c.start);
+        const std::string what =
+            "key " + std::to_string(c.key) + " from " + std::to_string(c.start);
         EXPECT_EQ(GetColorIndex(c.which), c.expected) << what;
         EXPECT_EQ(GetScrollPos(bar, SB_CTL), c.expected) << what;
         // The preview's background inside its frame, its trace in the middle.
         HWND preview = GetDlgItem(dialog, IDC_PREVIEW);
-        EXPECT_EQ(plat_test::WindowPixel(preview, 2, 2), kPalette[GetColorIndex(COLOR_REAR)]) << what;
+        EXPECT_EQ(plat_test::WindowPixel(preview, 2, 2), kPalette[GetColorIndex(COLOR_REAR)])
+            << what;
     }
     // Twice up from the default, as a user would step it.
     SetColorIndex(COLOR_REAR, 9);

@@ -15,8 +15,8 @@ class GraphPainter : public ::testing::Test {
 protected:
     void SetUp() override {
         harness::StartClean();
-        SetColorIndex(COLOR_FRONT, 13);   // red pen
-        SetColorIndex(COLOR_REAR, 2);     // green background
+        SetColorIndex(COLOR_FRONT, 13);  // red pen
+        SetColorIndex(COLOR_REAR, 2);    // green background
         ResetHistory();
     }
 
@@ -52,13 +52,12 @@ TEST_F(GraphPainter, LineWalksFromTheHeadAndEndsWithAStrokeOnColumnZero) {
     PaintGraph(w);
     const std::vector<std::string> expected = {
         ".....",
-        "...##",   // flat stroke 4 -> 3 on row 1
-        "...#.",   // steep stroke 3 -> 2, rows 1 to 3
+        "...##",  // flat stroke 4 -> 3 on row 1
+        "...#.",  // steep stroke 3 -> 2, rows 1 to 3
         "#.#..",
-        "###..",   // flat stroke 2 -> 1 on row 4; a one-row step 1 -> 0
-        "#....",   // the last stroke on column 0, rows 3 to 5
-        ".....",
-        ".....",
+        "###..",  // flat stroke 2 -> 1 on row 4; a one-row step 1 -> 0
+        "#....",  // the last stroke on column 0, rows 3 to 5
+        ".....", ".....",
     };
     EXPECT_EQ(Picture(w, 5, 8), expected);
 }
@@ -133,7 +132,7 @@ TEST_F(GraphPainter, MinimisedPictureIsFramedGrayTopLeftWhiteBottomRight) {
     HWND w = harness::PlainWindow(100, 60);
     ShowWindow(w, SW_MINIMIZE);
     ASSERT_TRUE(IsIconic(w));
-    RescaleHistory(w);   // height 32: idle samples on the bottom row
+    RescaleHistory(w);  // height 32: idle samples on the bottom row
     SetRows({10, 10});
     PaintGraph(w);
 

@@ -65,8 +65,12 @@ TEST_F(HistoryRing, IdleRowAndScaleByHeight) {
         float pixelsPerUnit;
         int16_t idleRow;
     } cases[] = {
-        {75, 0.375f, 75},  {100, 0.5f, 100}, {150, 0.75f, 150},
-        {33, 0.16499999165534973f, 32},  {60, 0.29999998211860657f, 59},   {0, 0.0f, 0},
+        {75, 0.375f, 75},
+        {100, 0.5f, 100},
+        {150, 0.75f, 150},
+        {33, 0.16499999165534973f, 32},
+        {60, 0.29999998211860657f, 59},
+        {0, 0.0f, 0},
     };
     for (const Case& c : cases) {
         harness::StartClean();

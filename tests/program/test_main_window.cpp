@@ -80,7 +80,7 @@ TEST_F(MainWindow, TrackingWidthsAre60To255AndHeightsKeepTheirLimits) {
 TEST_F(MainWindow, SizeChangesRescaleTheHistory) {
     plat_test::UserPlaceWindow(window, 0, 0, 150, 33);
     EXPECT_EQ(ClientExtent.bottom, 33);
-    EXPECT_EQ(History[History[HistoryHead].next].y, 32);   // the oldest node, idle
+    EXPECT_EQ(History[History[HistoryHead].next].y, 32);  // the oldest node, idle
     ShowWindow(window, SW_MINIMIZE);
     EXPECT_EQ(ClientExtent.bottom, 32);
     EXPECT_EQ(ClientExtent.right, 32);
@@ -98,7 +98,7 @@ TEST_F(MainWindow, ResetTimerRetriesATimerThatCouldNotBeHad) {
     plat_test::SetTimerLimit(0);
     SendMessage(window, WM_COMMAND, CMD_RESET_TIMER, 0);
     EXPECT_EQ(plat_test::TimerPeriod(window, SAMPLE_TIMER), -1);
-    EXPECT_TRUE(plat_test::MessageBoxes().empty());   // not reported
+    EXPECT_TRUE(plat_test::MessageBoxes().empty());  // not reported
     plat_test::SetTimerLimit(16);
     SetSampleInterval(3, FALSE);
     SendMessage(window, WM_COMMAND, CMD_RESET_TIMER, 0);
@@ -154,7 +154,7 @@ TEST_F(MainWindow, OptionsPopupIsTheLastItemOfTheSystemMenu) {
     ASSERT_GE(count, 2);
     EXPECT_EQ(MenuText(system, count - 1), "&Options...");
     EXPECT_EQ(GetSubMenu(system, count - 1), OptionsPopup);
-    EXPECT_EQ(GetMenuItemID(system, count - 2), static_cast<UINT>(SC_CLOSE));   // no separator
+    EXPECT_EQ(GetMenuItemID(system, count - 2), static_cast<UINT>(SC_CLOSE));  // no separator
     EXPECT_EQ(GetMenuItemCount(GetMenu(window)), 0);
 
     ASSERT_EQ(GetMenuItemCount(OptionsPopup), 6);

@@ -21,7 +21,7 @@ using Picture = std::vector<uint32_t>;
 template <typename Pixels>
 Pixels Apply(const Pixels& old, const Pixels& now, int w, int h, const PictureChanges& c) {
     Pixels shown = old;
-    if (c.scroll) {   // a turn: old column 0 comes round to the last
+    if (c.scroll) {  // a turn: old column 0 comes round to the last
         for (int y = 0; y < h; ++y) {
             auto row = shown.begin() + static_cast<long>(y) * w;
             std::rotate(row, row + 1, row + w);
@@ -81,13 +81,15 @@ void ExpectChangedBox(const Pixels& old, const Pixels& now, int w, int h, const 
 Picture ClientPicture(HWND window, int w, int h) {
     Picture p(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) p[static_cast<size_t>(y) * w + x] = plat_test::WindowPixel(window, x, y);
+        for (int x = 0; x < w; ++x)
+            p[static_cast<size_t>(y) * w + x] = plat_test::WindowPixel(window, x, y);
     return p;
 }
 
 long Sent(const PictureChanges& c) {
     long area = 0;
-    for (int i = 0; i < c.count; ++i) area += static_cast<long>(c.rects[i].width) * c.rects[i].height;
+    for (int i = 0; i < c.count; ++i)
+        area += static_cast<long>(c.rects[i].width) * c.rects[i].height;
     return area;
 }
 
@@ -101,14 +103,14 @@ long SentCost(const PictureChanges& c) {
 // across its whole width; tick() takes one more sample a second later.
 struct FlatTrace {
     HWND window;
-    bool pump;   // dispatch what the sample left waiting, as the loop would
+    bool pump;  // dispatch what the sample left waiting, as the loop would
 
     FlatTrace(int w, int h, bool pumpAfterEachTick) : pump(pumpAfterEachTick) {
         harness::StartClean();
         window = harness::PlainWindow(w, h);
         ResetHistory();
         RescaleHistory(window);
-        tick(1000);   // the peak
+        tick(1000);  // the peak
         for (int i = 0; i < w + 2; ++i) tick(900);
     }
     void tick(uint32_t passes) {
@@ -141,7 +143,11 @@ TEST(PictureChanges, SmallCases) {
     } cases[] = {
         {"nothing changed", [](Picture&, const Picture&) {}, false, 0},
         {"one pixel", [](Picture& now, const Picture&) { now[2 * kW + 3] ^= 0xFF; }, false, 1},
-        {"everything", [](Picture& now, const Picture&) { for (uint32_t& p : now) p += 100; }, false, kW * kH},
+        {"everything",
+         [](Picture& now, const Picture&) {
+             for (uint32_t& p : now) p += 100;
+         },
+         false, kW * kH},
         {"moved left, a new last column", MovedLeft, true, kH},
         {"moved left, column 0 drawn anew too",
          [](Picture& now, const Picture& o) {
@@ -177,7 +183,7 @@ void CarryRandomChanges(int w, int h, std::mt19937& random) {
     std::vector<Pixel> old(static_cast<size_t>(w) * h), now;
     for (Pixel& p : old) p = static_cast<Pixel>(random() % 3);
     now = old;
-    if (random() % 2) {   // mostly a move left, as a tick makes
+    if (random() % 2) {  // mostly a move left, as a tick makes
         for (int y = 0; y < h; ++y)
             for (int x = 0; x + 1 < w; ++x) now[y * w + x] = old[y * w + x + 1];
     }
@@ -196,10 +202,8 @@ TEST(PictureChanges, AnyChangeIsCarriedOverExactly) {
         const int w = round % 4 ? 1 + static_cast<int>(random() % 12) : edges[(round / 4) % 12];
         const int h = 1 + static_cast<int>(random() % 6);
         SCOPED_TRACE(testing::Message() << "round " << round << ", " << w << " x " << h);
-        if (random() % 2)
-            CarryRandomChanges<uint8_t>(w, h, random);
-        else
-            CarryRandomChanges<uint32_t>(w, h, random);
+        if (random() % 2) CarryRandomChanges<uint8_t>(w, h, random);
+        else CarryRandomChanges<uint32_t>(w, h, random);
     }
 }
 
@@ -244,7 +248,7 @@ TEST(PictureChanges, AQuietGraphAsksTheWindowForAThinBand) {
     const int w = 120, h = 100;
     FlatTrace trace(w, h, false);
     const HWND window = trace.window;
-    trace.tick(850);   // a small dip, five rows
+    trace.tick(850);  // a small dip, five rows
     for (int i = 0; i < 10; ++i) {
         const Picture before = ClientPicture(window, w, h);
         trace.tick(900);
@@ -314,11 +318,12 @@ TEST(PictureChanges, TheCopyToTheWindowFindsWhatChangedAsItCopies) {
                 continue;
             }
             ASSERT_TRUE(p.presented);
-            if (tick == 0) continue;   // the first copy over the fresh surface may be taken whole
+            if (tick == 0) continue;  // the first copy over the fresh surface may be taken whole
             ASSERT_TRUE(p.exact);
             EXPECT_EQ(Apply(before, after, w, h, p.changes), after);
             ExpectChangedBox(before, after, w, h, p.changes);
-            EXPECT_TRUE(SameChanges(p.changes, findPictureChanges(after.data(), before.data(), w, h)));
+            EXPECT_TRUE(
+                SameChanges(p.changes, findPictureChanges(after.data(), before.data(), w, h)));
         }
     }
 }
@@ -336,10 +341,10 @@ TEST(PictureChanges, TwoCopiesBeforeAPresentAreNotTakenAsExact) {
         plat_test::AdvanceClockMs(1000);
         TakeSample(window);
     };
-    tick(900);   // the peak: idle
+    tick(900);  // the peak: idle
     plat_test::PumpMessages();
     const Picture shown = ClientPicture(window, 60, 30);
-    tick(300);   // busy: the trace rises
+    tick(300);  // busy: the trace rises
     ASSERT_NE(ClientPicture(window, 60, 30), shown);
     tick(600);
     plat_test::PumpMessages();
@@ -359,17 +364,18 @@ TEST(PictureChanges, TwoDistantChangesAskForTwoAreasNotTheirBox) {
     const int w = 200, h = 100;
     FlatTrace trace(w, h, true);
     const HWND window = trace.window;
-    trace.tick(200);    // the spike
+    trace.tick(200);  // the spike
     for (int i = 0; i < w / 2; ++i) trace.tick(900);
     const Picture before = ClientPicture(window, w, h);
-    trace.tick(880);    // a small dip at the right
+    trace.tick(880);  // a small dip at the right
     const Picture after = ClientPicture(window, w, h);
     const plat_test::Presented p = plat_test::LastPresented(window);
     ASSERT_TRUE(p.presented && p.exact);
     const PictureChanges& c = p.changes;
     ExpectChangedBox(before, after, w, h, c);
     long areas = 0;
-    for (int i = 0; i < c.areaCount; ++i) areas += static_cast<long>(c.areas[i].width) * c.areas[i].height;
+    for (int i = 0; i < c.areaCount; ++i)
+        areas += static_cast<long>(c.areas[i].width) * c.areas[i].height;
     const long box = static_cast<long>(c.changed.width) * c.changed.height;
     EXPECT_GE(c.areaCount, 2);
     EXPECT_LT(areas * 3, box) << "areas " << areas << ", box " << box;

@@ -12,8 +12,8 @@ namespace {
 
 struct Case {
     const char* name;
-    std::vector<plat_test::WorkArea> areas;   // none: the whole 1024 x 768 screen
-    int x, y, width, height;                  // in the file
+    std::vector<plat_test::WorkArea> areas;  // none: the whole 1024 x 768 screen
+    int x, y, width, height;                 // in the file
     int expectedX, expectedY, expectedWidth, expectedHeight;
 };
 
@@ -25,10 +25,9 @@ protected:
         harness::StartClean();
         plat_test::SetFrameExtents(4, 4, 23, 4);
         plat_test::SetWorkAreas(c.areas);
-        harness::WriteIni("[Position]\nHorizontal=" + std::to_string(c.x) +
-                          "\nVertical=" + std::to_string(c.y) +
-                          "\nWidth=" + std::to_string(c.width) +
-                          "\nHeight=" + std::to_string(c.height) + "\n");
+        harness::WriteIni(
+            "[Position]\nHorizontal=" + std::to_string(c.x) + "\nVertical=" + std::to_string(c.y) +
+            "\nWidth=" + std::to_string(c.width) + "\nHeight=" + std::to_string(c.height) + "\n");
         return harness::StartMainWindow();
     }
 };
@@ -42,8 +41,16 @@ TEST_F(PlacementOnMonitors, OpensWhereAMonitorShowsItAndSavesWhereItIs) {
         {"the largest left edge", {}, 32767, 80, 200, 120, 824, 80, 200, 120},
         {"the largest top edge", {}, 100, 32767, 200, 120, 100, 648, 200, 120},
         {"a right monitor since unplugged", leftOnly, 1500, 300, 200, 120, 824, 300, 200, 120},
-        {"on the right monitor while it is there", {{0, 0, 1024, 768}, {1024, 0, 2048, 768}},
-         1500, 300, 200, 120, 1500, 300, 200, 120},
+        {"on the right monitor while it is there",
+         {{0, 0, 1024, 768}, {1024, 0, 2048, 768}},
+         1500,
+         300,
+         200,
+         120,
+         1500,
+         300,
+         200,
+         120},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +80,7 @@ TEST_F(PlacementOnMonitors, ComesBackWhenTheScreenShrinksWhileRunning) {
     struct Shrink {
         const char* name;
         std::vector<plat_test::WorkArea> before, after;
-        int x, y;   // 200 x 120 in the file
+        int x, y;  // 200 x 120 in the file
         int expectedX, expectedY;
     };
     const std::vector<plat_test::WorkArea> two{{0, 0, 1024, 768}, {1024, 0, 2048, 768}};

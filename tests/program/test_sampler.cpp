@@ -21,7 +21,7 @@ TEST_F(Sampler, CatchUpRoundingRateAndPeak) {
         uint16_t lastMs;
         uint64_t nowMs;
         uint32_t idle, peakBefore;
-        unsigned pushed;   // samples pushed
+        unsigned pushed;  // samples pushed
         float value;
         uint32_t peakAfter;
     } cases[] = {
@@ -33,14 +33,17 @@ TEST_F(Sampler, CatchUpRoundingRateAndPeak) {
         {"9 s at interval 5", 5, 60, 10, 0, 19000, 2700, 1000, 1, 60.0f, 1000},
         {"4 s at interval 5 still pushes one", 5, 60, 10, 0, 14000, 1200, 1000, 1, 60.0f, 1000},
         {"200 s capped at SampleSize", 1, 60, 10, 0, 210000, 60000, 1000, 60, 60.0f, 1000},
-        {"SampleSize 0 pushes nothing but raises the peak", 1, 0, 10, 0, 17000, 14000, 1000, 0, 0.0f, 2000},
+        {"SampleSize 0 pushes nothing but raises the peak", 1, 0, 10, 0, 17000, 14000, 1000, 0,
+         0.0f, 2000},
         {"interval 0 is taken as 1", 0, 60, 10, 0, 17000, 2100, 1000, 7, 60.0f, 1000},
         {"interval read as unsigned 16 bits", -1, 60, 10, 0, 17000, 2100, 1000, 1, 60.0f, 1000},
         {"SampleSize read as unsigned 16 bits", 1, -1, 10, 0, 17000, 2100, 1000, 7, 60.0f, 1000},
         {"only the low 16 bits of n", 1, 60, 0, 0, 65539000, 0, 1000, 3, 0.0f, 1000},
         {"low 16 bits 0 still push one", 1, 60, 0, 0, 65536000, 0, 1000, 1, 0.0f, 1000},
-        {"an earlier clock gives SampleSize busy samples", 1, 60, 100, 0, 90000, 5000, 1000, 60, 0.0f, 1000},
-        {"the same, uncapped: n is 35117 round the ring", 1, -1, 100, 0, 90000, 5000, 1000, 35117, 0.0f, 1000},
+        {"an earlier clock gives SampleSize busy samples", 1, 60, 100, 0, 90000, 5000, 1000, 60,
+         0.0f, 1000},
+        {"the same, uncapped: n is 35117 round the ring", 1, -1, 100, 0, 90000, 5000, 1000, 35117,
+         0.0f, 1000},
         {"a rate above the peak is fully idle", 1, 60, 10, 0, 12000, 3000, 1000, 2, 200.0f, 1500},
         {"the rate rounds down", 1, 60, 10, 0, 12000, 1001, 1000, 2, 100.0f, 1000},
         {"first tick: rate 5 raises the peak from 1", 1, 60, 10, 0, 11000, 5, 1, 1, 200.0f, 5},
@@ -66,7 +69,8 @@ TEST_F(Sampler, CatchUpRoundingRateAndPeak) {
         for (unsigned i = 0; i < HISTORY_NODES; ++i) {
             const bool written = c.pushed >= HISTORY_NODES || (i >= 1 && i <= c.pushed);
             ASSERT_EQ(History[i].value, written ? c.value : 200.0f) << "node " << i;
-            ASSERT_EQ(History[i].y, static_cast<int16_t>(written ? c.value : 200.0f)) << "node " << i;
+            ASSERT_EQ(History[i].y, static_cast<int16_t>(written ? c.value : 200.0f))
+                << "node " << i;
         }
         EXPECT_EQ(PeakRate, c.peakAfter);
         EXPECT_EQ(IdleCount, 0u);
@@ -116,7 +120,7 @@ TEST_F(Sampler, WarnsAtOrBelowTheThreshold) {
         bool warns;
     } cases[] = {
         {15, 15, true}, {16, 15, false}, {14, 15, true}, {0, 15, true},
-        {50, 50, true}, {51, 50, false}, {90, -1, true},   // the threshold compares unsigned
+        {50, 50, true}, {51, 50, false}, {90, -1, true},  // the threshold compares unsigned
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.freePercent << " vs " << c.threshold);
@@ -174,12 +178,12 @@ TEST_F(Sampler, TicksInsideTheOpenWarningBox) {
             EXPECT_EQ(FsrWarned, 1);
             EXPECT_EQ(plat_test::Beeps().size(), 1u);
         }
-        if (box != firstBox) {   // the second warning, opened by a nested tick
+        if (box != firstBox) {  // the second warning, opened by a nested tick
             plat_test::DismissMessageBox(box);
             return;
         }
         switch (++step) {
-        case 1:   // still low: a nested tick shows no second box
+        case 1:  // still low: a nested tick shows no second box
             plat_test::AdvanceClockMs(1000);
             break;
         case 2:
@@ -190,13 +194,13 @@ TEST_F(Sampler, TicksInsideTheOpenWarningBox) {
             plat_test::SetFreeResources(40, 90, 90);
             plat_test::AdvanceClockMs(1000);
             break;
-        case 3:   // a nested tick above the threshold cleared the flag
+        case 3:  // a nested tick above the threshold cleared the flag
             EXPECT_EQ(FsrWarned, 0);
             EXPECT_EQ(plat_test::MessageBoxes().size(), 1u);
             plat_test::SetFreeResources(10, 90, 90);
             plat_test::AdvanceClockMs(1000);
             break;
-        default:   // the fall warned again while this box is still open
+        default:  // the fall warned again while this box is still open
             EXPECT_EQ(plat_test::MessageBoxes().size(), 2u);
             EXPECT_EQ(FsrWarned, 1);
             plat_test::DismissMessageBox(box);

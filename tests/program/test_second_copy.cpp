@@ -69,7 +69,7 @@ TEST_F(SecondCopy, FocusesTheHighestWindowOfThePreviousInstanceAndCreatesNothing
     EXPECT_EQ(focused_, std::vector<HWND>{0x0150});
     EXPECT_EQ(plat_test::WindowCount(), 0);
     EXPECT_EQ(plat_test::TimerCount(), 0);
-    EXPECT_EQ(GetSampleInterval(), 1);   // no settings were read
+    EXPECT_EQ(GetSampleInterval(), 1);  // no settings were read
     EXPECT_EQ(CreateWindow("WEXAWClass", "x", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 2, nullptr), 0);
 }
 
@@ -85,7 +85,8 @@ protected:
         setenv("DISPLAY", ":42", 1);
         std::string error;
         // The first copy's display is the same one, spelled otherwise.
-        ASSERT_EQ(rv::claim(rv::placeIn(folder_, rv::displayKey("unix:42.0")), harness::kInstance, &error),
+        ASSERT_EQ(rv::claim(rv::placeIn(folder_, rv::displayKey("unix:42.0")), harness::kInstance,
+                            &error),
                   rv::Claim::First)
             << error;
     }

@@ -56,8 +56,8 @@ protected:
         wc.lpfnWndProc = PlainProc;
         wc.lpszClassName = "SettingsFileTest";
         RegisterClass(&wc);
-        HWND window = CreateWindow("SettingsFileTest", "t", WS_OVERLAPPED, 0, 0, 150, 75, 0, 0, 0,
-                                   nullptr);
+        HWND window =
+            CreateWindow("SettingsFileTest", "t", WS_OVERLAPPED, 0, 0, 150, 75, 0, 0, 0, nullptr);
         ShowWindow(window, minimised ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
         EXPECT_EQ(IsIconic(window) != 0, minimised);
         return window;
@@ -80,7 +80,7 @@ protected:
             PositionRecord position;
             LoadSettings(&position);
             SaveSettings(window, &position);
-            _exit(0);   // no exit-time retry: this run's save is the one
+            _exit(0);  // no exit-time retry: this run's save is the one
         }
         close(out[1]);
         std::string said;
@@ -103,12 +103,18 @@ protected:
 using Loaded = std::map<std::string, int>;
 
 Loaded Capture(const PositionRecord& p) {
-    return {{"SampleSize", GetSampleSize()},     {"SampleInterval", GetSampleInterval()},
-            {"FrontColor", GetColorIndex(COLOR_FRONT)}, {"RearColor", GetColorIndex(COLOR_REAR)},
-            {"GraphSelect", GetGraphSelect()},   {"CaptionSelect", GetCaptionSelect()},
-            {"FSRLowWarn", GetFSRLowWarn()},     {"GraphType", GetGraphType()},
-            {"Horizontal", p.Horizontal},        {"Vertical", p.Vertical},
-            {"Height", p.Height},                {"Width", p.Width},
+    return {{"SampleSize", GetSampleSize()},
+            {"SampleInterval", GetSampleInterval()},
+            {"FrontColor", GetColorIndex(COLOR_FRONT)},
+            {"RearColor", GetColorIndex(COLOR_REAR)},
+            {"GraphSelect", GetGraphSelect()},
+            {"CaptionSelect", GetCaptionSelect()},
+            {"FSRLowWarn", GetFSRLowWarn()},
+            {"GraphType", GetGraphType()},
+            {"Horizontal", p.Horizontal},
+            {"Vertical", p.Vertical},
+            {"Height", p.Height},
+            {"Width", p.Width},
             {"StayOnTop", p.StayOnTop}};
 }
 
@@ -123,7 +129,7 @@ Loaded DefaultsWith(const Loaded& changed) {
 
 struct LoadCase {
     const char* name;
-    const char* text;   // null: no file
+    const char* text;  // null: no file
     Loaded expected;
 };
 
@@ -134,9 +140,18 @@ TEST_F(SettingsFileTest, LoadingTurnsTheFileIntoSettings) {
          "[Controls]\nSampleSize=120\nSampleInterval=10\nGraphSelect=0\nCaptionSelect=3\n"
          "FSRLowWarn=25\nGraphType=1\nStayOnTop=1\n[Colors]\nFrontColor=13\nRearColor=2\n"
          "[Position]\nHorizontal=200\nVertical=300\nHeight=90\nWidth=180\n",
-         {{"SampleSize", 120}, {"SampleInterval", 10}, {"FrontColor", 13}, {"RearColor", 2},
-          {"GraphSelect", 0}, {"CaptionSelect", 3}, {"FSRLowWarn", 25}, {"GraphType", 1},
-          {"Horizontal", 200}, {"Vertical", 300}, {"Height", 90}, {"Width", 180},
+         {{"SampleSize", 120},
+          {"SampleInterval", 10},
+          {"FrontColor", 13},
+          {"RearColor", 2},
+          {"GraphSelect", 0},
+          {"CaptionSelect", 3},
+          {"FSRLowWarn", 25},
+          {"GraphType", 1},
+          {"Horizontal", 200},
+          {"Vertical", 300},
+          {"Height", 90},
+          {"Width", 180},
           {"StayOnTop", 1}}},
         {"StayOnTop is read from Controls, not Position", "[Position]\nStayOnTop=1\n",
          DefaultsWith({})},
@@ -153,8 +168,8 @@ TEST_F(SettingsFileTest, LoadingTurnsTheFileIntoSettings) {
          DefaultsWith({{"SampleInterval", 65}})},
         {"interval 66 becomes 65", "[Controls]\nSampleInterval=66\n",
          DefaultsWith({{"SampleInterval", 65}})},
-        {"interval 40000 is negative in 16 bits and becomes 1", "[Controls]\nSampleInterval=40000\n",
-         DefaultsWith({{"SampleInterval", 1}})},
+        {"interval 40000 is negative in 16 bits and becomes 1",
+         "[Controls]\nSampleInterval=40000\n", DefaultsWith({{"SampleInterval", 1}})},
         {"garbage gives defaults, leading digits are read",
          "[Controls]\nSampleSize=abc\nFSRLowWarn=20%\nGraphType\n\x01\xff\n[Position]\nHeight=12px\n",
          DefaultsWith({{"FSRLowWarn", 20}, {"Height", 12}})},
@@ -201,7 +216,8 @@ TEST_F(SettingsFileTest, SaveWritesSixteenBitValuesAsSignedDecimal) {
 }
 
 TEST_F(SettingsFileTest, WhatLoadingMendedIsWrittenBackAsUsed) {
-    WriteWholeFile(beside_, "[Controls]\nSampleInterval=0\n[Colors]\nFrontColor=40\nRearColor=-3\n");
+    WriteWholeFile(beside_,
+                   "[Controls]\nSampleInterval=0\n[Colors]\nFrontColor=40\nRearColor=-3\n");
     PositionRecord position;
     LoadSettings(&position);
     SaveSettings(MakeWindow(false), &position);
@@ -213,7 +229,8 @@ TEST_F(SettingsFileTest, WhatLoadingMendedIsWrittenBackAsUsed) {
 }
 
 TEST_F(SettingsFileTest, MinimisedSaveKeepsPlacementAndSampleSizeAndTheUsersLines) {
-    WriteWholeFile(beside_,
+    WriteWholeFile(
+        beside_,
         "; my gauge\n[Controls]\nSampleInterval=5\nSampleSize=30\n[Position]\nHorizontal=11\n"
         "Vertical=-22\nHeight=33\nWidth=44\n[Mine]\nNote=1\n");
     PositionRecord position;
@@ -232,8 +249,8 @@ TEST_F(SettingsFileTest, MinimisedSaveKeepsPlacementAndSampleSizeAndTheUsersLine
 }
 
 struct PathCase {
-    const char* program;   // under the test folder
-    const char* ini;       // expected IniPath, under the test folder
+    const char* program;  // under the test folder
+    const char* ini;      // expected IniPath, under the test folder
 };
 
 TEST_F(SettingsFileTest, TheFileIsNamedAfterTheProgram) {
@@ -242,10 +259,10 @@ TEST_F(SettingsFileTest, TheFileIsNamedAfterTheProgram) {
         {"/bin/wexa", "/bin/wexa.INI"},
         {"/bin/WEXA.EXE", "/bin/WEXA.INI"},
         {"/bin/wexa.bin", "/bin/wexa.INI"},
-        {"/bin/wexa.sh", "/bin/wexa.sh.INI"},          // not a four-character extension
+        {"/bin/wexa.sh", "/bin/wexa.sh.INI"},  // not a four-character extension
         {"/bin/wexa-1.2.3", "/bin/wexa-1.2.3.INI"},
-        {"/bin/.exe", "/bin/.exe.INI"},                // a name, not an extension
-        {"/my.tools/wexa", "/my.tools/wexa.INI"},      // a dot in the folder is no extension
+        {"/bin/.exe", "/bin/.exe.INI"},            // a name, not an extension
+        {"/my.tools/wexa", "/my.tools/wexa.INI"},  // a dot in the folder is no extension
     };
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.program);
@@ -260,9 +277,9 @@ TEST_F(SettingsFileTest, AProgramFolderThatCannotBeWrittenGivesThePerUserFile) {
     ASSERT_EQ(mkdir((dir_ + "/taken").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((dir_ + "/taken/wexa.INI").c_str(), 0755), 0);
     const std::vector<std::string> programs = {
-        dir_ + "/file/wexa",      // the folder is a file: even root cannot write there
-        dir_ + "/missing/wexa",   // no such folder
-        dir_ + "/taken/wexa",     // the settings file's name is taken by a folder
+        dir_ + "/file/wexa",     // the folder is a file: even root cannot write there
+        dir_ + "/missing/wexa",  // no such folder
+        dir_ + "/taken/wexa",    // the settings file's name is taken by a folder
     };
     for (const std::string& program : programs) {
         SCOPED_TRACE(program);
@@ -273,7 +290,7 @@ TEST_F(SettingsFileTest, AProgramFolderThatCannotBeWrittenGivesThePerUserFile) {
 }
 
 TEST_F(SettingsFileTest, AFailedPathQueryGivesThePerUserFile) {
-    BuildIniPath("OTHER.EXE");   // no such module: its path cannot be had
+    BuildIniPath("OTHER.EXE");  // no such module: its path cannot be had
     EXPECT_EQ(std::string(IniPath), perUser_);
 }
 
@@ -282,7 +299,7 @@ TEST_F(SettingsFileTest, ThePerUserFileFollowsXdgConfigHomeOrHome) {
     unsetenv("XDG_CONFIG_HOME");
     BuildIniPath("WEXA.EXE");
     EXPECT_EQ(std::string(IniPath), dir_ + "/home/.config/wexa/wexa.INI");
-    setenv("XDG_CONFIG_HOME", "relative/config", 1);   // not absolute: ignored
+    setenv("XDG_CONFIG_HOME", "relative/config", 1);  // not absolute: ignored
     BuildIniPath("WEXA.EXE");
     EXPECT_EQ(std::string(IniPath), dir_ + "/home/.config/wexa/wexa.INI");
 }
@@ -313,7 +330,7 @@ TEST_F(SettingsFileTest, SavingUsesThePathChosenAtLoading) {
 
 struct InstalledCase {
     const char* name;
-    std::vector<std::string> installFolders;   // under the test folder
+    std::vector<std::string> installFolders;  // under the test folder
     bool perUser;
 };
 
@@ -356,10 +373,10 @@ TEST_F(SettingsFileTest, TheBuildKnowsThePackagesFolder) {
 
 struct RootHomeCase {
     const char* name;
-    const char* config;      // XDG_CONFIG_HOME under the test folder; null: unset
-    const char* home;        // HOME under the test folder
+    const char* config;  // XDG_CONFIG_HOME under the test folder; null: unset
+    const char* home;    // HOME under the test folder
     bool homeIsNobodys, configIsNobodys;
-    const char* expected;    // under the test folder; null: root's own home
+    const char* expected;  // under the test folder; null: root's own home
 };
 
 // Root's per-user file is root's own: a HOME or XDG_CONFIG_HOME that
@@ -384,21 +401,20 @@ TEST_F(SettingsFileTest, RootsPerUserFileIsInRootsOwnFolders) {
     };
     for (const RootHomeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.config)
-            setenv("XDG_CONFIG_HOME", (dir_ + c.config).c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
+        if (c.config) setenv("XDG_CONFIG_HOME", (dir_ + c.config).c_str(), 1);
+        else unsetenv("XDG_CONFIG_HOME");
         setenv("HOME", (dir_ + c.home).c_str(), 1);
         BuildIniPath("WEXA.EXE");
-        EXPECT_EQ(std::string(IniPath), c.expected ? dir_ + c.expected
-                                                   : std::string(root->pw_dir) + "/.config/wexa/wexa.INI");
+        EXPECT_EQ(std::string(IniPath), c.expected
+                                            ? dir_ + c.expected
+                                            : std::string(root->pw_dir) + "/.config/wexa/wexa.INI");
     }
 }
 
 // However long the file, a load reads it once, and so does a save.
 TEST_F(SettingsFileTest, LoadingAndSavingReadTheFileOnceEach) {
-    WriteWholeFile(beside_, "[Controls]\nGraphType=1\n" + std::string(1000, '\n') +
-                                "[Position]\nWidth=200\n");
+    WriteWholeFile(
+        beside_, "[Controls]\nGraphType=1\n" + std::string(1000, '\n') + "[Position]\nWidth=200\n");
     std::vector<std::string> reads;
     plat_test::SetProfileReadHook([&reads](const std::string& path) { reads.push_back(path); });
     PositionRecord position;
@@ -410,17 +426,18 @@ TEST_F(SettingsFileTest, LoadingAndSavingReadTheFileOnceEach) {
     reads.clear();
     SaveSettings(MakeWindow(false), &position);
     EXPECT_EQ(reads, std::vector<std::string>{beside_});
-    EXPECT_NE(ReadWholeFile(beside_).find("\n" + std::string(1000, '\n') + "[Position]\nWidth=200\n"),
-              std::string::npos);
+    EXPECT_NE(
+        ReadWholeFile(beside_).find("\n" + std::string(1000, '\n') + "[Position]\nWidth=200\n"),
+        std::string::npos);
 }
 
 // ---- What a run says on stderr ------------------------------------------------
 
 struct SaidCase {
     const char* name;
-    std::function<void()> arrange;   // in the test folder, before the run
-    std::string said;                // "@" stands for the test folder
-    std::string fileAfter;           // the file the run had; "" for none
+    std::function<void()> arrange;  // in the test folder, before the run
+    std::string said;               // "@" stands for the test folder
+    std::string fileAfter;          // the file the run had; "" for none
 };
 
 // A save that fails says so in one line naming the file and the reason;
@@ -458,7 +475,8 @@ TEST_F(SettingsFileTest, FailuresAreSaidOnceEach) {
              ASSERT_EQ(mkdir((d + "/config/wexa/wexa.INI").c_str(), 0777), 0);
          },
          "wexa: settings not read from @/config/wexa/wexa.INI: Is a directory\n"
-         "wexa: settings not saved to @/config/wexa/wexa.INI: Is a directory\n", ""},
+         "wexa: settings not saved to @/config/wexa/wexa.INI: Is a directory\n",
+         ""},
         // Never opened: a FIFO would stall the start, a device give endless bytes.
         {"a FIFO in the settings file's place",
          [d, lockProgramFolder] {
@@ -468,7 +486,8 @@ TEST_F(SettingsFileTest, FailuresAreSaidOnceEach) {
              ASSERT_EQ(mkfifo((d + "/config/wexa/wexa.INI").c_str(), 0666), 0);
          },
          "wexa: settings not read from @/config/wexa/wexa.INI: Invalid argument\n"
-         "wexa: settings not saved to @/config/wexa/wexa.INI: Invalid argument\n", ""},
+         "wexa: settings not saved to @/config/wexa/wexa.INI: Invalid argument\n",
+         ""},
         {"a link to /dev/full in the settings file's place",
          [d, lockProgramFolder] {
              lockProgramFolder();
@@ -477,7 +496,8 @@ TEST_F(SettingsFileTest, FailuresAreSaidOnceEach) {
              ASSERT_EQ(symlink("/dev/full", (d + "/config/wexa/wexa.INI").c_str()), 0);
          },
          "wexa: settings not read from @/config/wexa/wexa.INI: Invalid argument\n"
-         "wexa: settings not saved to @/config/wexa/wexa.INI: Invalid argument\n", ""},
+         "wexa: settings not saved to @/config/wexa/wexa.INI: Invalid argument\n",
+         ""},
     };
     for (const SaidCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -491,7 +511,8 @@ TEST_F(SettingsFileTest, FailuresAreSaidOnceEach) {
         if (exitCode == 2) GTEST_SKIP() << "no user other than root to run as";
         ASSERT_EQ(exitCode, 0);
         std::string expected = c.said;
-        for (size_t at; (at = expected.find('@')) != std::string::npos;) expected.replace(at, 1, dir_);
+        for (size_t at; (at = expected.find('@')) != std::string::npos;)
+            expected.replace(at, 1, dir_);
         EXPECT_EQ(said, expected);
         if (c.fileAfter == "[Controls]") {
             EXPECT_EQ(ReadWholeFile(beside_).compare(0, 10, "[Controls]"), 0) << "the run saved";

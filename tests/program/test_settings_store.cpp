@@ -13,11 +13,17 @@ protected:
 TEST_F(SettingsStore, ColorIndexIsClampedAndOnlyTwoSelectorsStore) {
     struct Case {
         int16_t which, index;
-        int16_t front, rear;   // both indexes afterwards, from front 0 / rear 9
+        int16_t front, rear;  // both indexes afterwards, from front 0 / rear 9
     } cases[] = {
-        {COLOR_FRONT, 25, 19, 9},  {COLOR_FRONT, 19, 19, 9}, {COLOR_FRONT, 13, 13, 9},
-        {COLOR_REAR, -3, 0, 0},    {COLOR_REAR, 0, 0, 0},    {COLOR_REAR, 20, 0, 19},
-        {COLOR_FRONT, -32768, 0, 9}, {2, 5, 0, 9},           {-1, 5, 0, 9},
+        {COLOR_FRONT, 25, 19, 9},
+        {COLOR_FRONT, 19, 19, 9},
+        {COLOR_FRONT, 13, 13, 9},
+        {COLOR_REAR, -3, 0, 0},
+        {COLOR_REAR, 0, 0, 0},
+        {COLOR_REAR, 20, 0, 19},
+        {COLOR_FRONT, -32768, 0, 9},
+        {2, 5, 0, 9},
+        {-1, 5, 0, 9},
     };
     for (const Case& c : cases) {
         SetColorIndex(COLOR_FRONT, 0);

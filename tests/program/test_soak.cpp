@@ -14,7 +14,7 @@ namespace {
 struct PlatformCounts {
     int windows = 0, timers = 0, menus = 0;
     plat_test::GdiCounts gdi;
-    int files = 0;   // open descriptors
+    int files = 0;  // open descriptors
 };
 
 int OpenDescriptors() {

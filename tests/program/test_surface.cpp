@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kFace = 0xC0C0C0;   // a static colour
+constexpr uint32_t kFace = 0xC0C0C0;  // a static colour
 
 // The ith of 256 colours, none of them static.
 uint32_t Color(int i) { return 0x000107u + 0x100u * static_cast<uint32_t>(i); }
@@ -46,7 +46,7 @@ TEST(SurfaceTest, PutKeepsIndicesUntilTheTableIsFullAndEveryPixelThrough) {
 TEST(SurfaceTest, FillAllGoesBackToIndicesFromWordsAndFromAFullTable) {
     for (int colors : {0, 236, 256}) {
         plat::Surface s = WithColors(colors);
-        s.words();   // as a copy of words leaves it
+        s.words();  // as a copy of words leaves it
         s.fillAll(0x123456);
         EXPECT_TRUE(s.indexed) << colors;
         EXPECT_TRUE(s.pixels.empty()) << colors << ": the words are let go";
@@ -76,8 +76,8 @@ TEST(SurfaceTest, OpenDialogsAndTheirControlsHoldIndices) {
     wc.hInstance = 1;
     wc.lpszClassName = "Parent";
     ASSERT_TRUE(RegisterClass(&wc));
-    const HWND parent = CreateWindow("Parent", "Gauge", WS_CAPTION | WS_VISIBLE, 100, 50, 150, 75, 0, 0,
-                                     1, nullptr);
+    const HWND parent = CreateWindow("Parent", "Gauge", WS_CAPTION | WS_VISIBLE, 100, 50, 150, 75,
+                                     0, 0, 1, nullptr);
     ASSERT_TRUE(parent);
     for (const char* name : {"CONTROL", "COLOR", "COPYRIGHT"}) {
         const HWND dialog = CreateDialog(1, name, parent, QuietDialog);

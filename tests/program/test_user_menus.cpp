@@ -31,9 +31,12 @@ TEST_F(MenusTest, SystemMenuIsTheWindowsOwnCopyWithTheStandardItems) {
         UINT state;
     };
     const Item expected[] = {
-        {"&Restore", SC_RESTORE, 0}, {"&Move", SC_MOVE, 0},
-        {"&Size", SC_SIZE, 0},       {"Mi&nimize", SC_MINIMIZE, 0},
-        {"Ma&ximize", SC_MAXIMIZE, MF_GRAYED}, {"", 0, MF_SEPARATOR},
+        {"&Restore", SC_RESTORE, 0},
+        {"&Move", SC_MOVE, 0},
+        {"&Size", SC_SIZE, 0},
+        {"Mi&nimize", SC_MINIMIZE, 0},
+        {"Ma&ximize", SC_MAXIMIZE, MF_GRAYED},
+        {"", 0, MF_SEPARATOR},
         {"&Close", SC_CLOSE, 0},
     };
     ASSERT_EQ(GetMenuItemCount(menu), 7);

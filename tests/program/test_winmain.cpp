@@ -31,7 +31,7 @@ TEST_F(WinMainRun, ASecondCopyOnlyFocusesTheFirstCopysHighestWindow) {
     EXPECT_EQ(plat_test::WindowCount(), windows);
     EXPECT_EQ(plat_test::TimerCount(), 0);
     EXPECT_TRUE(plat_test::MessageBoxes().empty());
-    EXPECT_EQ(GetSampleInterval(), 1);   // the settings file was not read
+    EXPECT_EQ(GetSampleInterval(), 1);  // the settings file was not read
     EXPECT_EQ(Position.StayOnTop, 0);
     // No class was registered.
     EXPECT_EQ(CreateWindow("WEXAWClass", "x", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 8, nullptr), 0);
@@ -103,7 +103,7 @@ TEST_F(WinMainRun, StartUpOrderWithNoFreeTimer) {
     EXPECT_FALSE(IsWindow(main));
     EXPECT_EQ(Position.Width, 150);
     EXPECT_EQ(Position.Height, 75);
-    EXPECT_EQ(History[HistoryHead].value, 0.0f);   // the start-up sample: full load
+    EXPECT_EQ(History[HistoryHead].value, 0.0f);  // the start-up sample: full load
     EXPECT_EQ(HistoryHead, 1);
     // The class stays registered under its name.
     EXPECT_NE(CreateWindow("WEXAWClass", "probe", WS_OVERLAPPED, 0, 0, 60, 40, 0, 0,
@@ -144,7 +144,7 @@ TEST_F(WinMainRun, StartsWithTheDefaultsAndSamplesEveryTick) {
             s.value = History[HistoryHead].value;
             s.y = History[HistoryHead].y;
         } else if (passes == 500) {
-            plat_test::AdvanceClockMs(1000);   // the first tick is due
+            plat_test::AdvanceClockMs(1000);  // the first tick is due
         } else if (passes == 501) {
             valueAfterTick = History[HistoryHead].value;
             peakAfterTick = PeakRate;
@@ -169,7 +169,7 @@ TEST_F(WinMainRun, StartsWithTheDefaultsAndSamplesEveryTick) {
     EXPECT_EQ(s.value, 0.0f);
     EXPECT_EQ(s.y, 0);
     EXPECT_TRUE(plat_test::MessageBoxes().empty());
-    EXPECT_EQ(plat_test::WindowPixel(s.window, 0, 0), 0xFFFFFFFFu);   // gone after close
+    EXPECT_EQ(plat_test::WindowPixel(s.window, 0, 0), 0xFFFFFFFFu);  // gone after close
 
     // Every loop pass counts: some 500 passes (and the few that found a
     // message) in the tick's second, a new peak, so the tick is fully idle.
