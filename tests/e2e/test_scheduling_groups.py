@@ -86,13 +86,15 @@ class GaugeInSchedulingGroups(GaugeTestCase):
         self.start_gauge(cpu=self.cpu, settings=SETTINGS, **options)
 
     def load_read(self):
-        """The load the newest whole samples show, in per cent: each bar
-        fills the rows below its top, so its height over the picture's."""
+        """The load the newest whole samples show, in per cent. A sample's
+        row is its idle share of the height, and its bar fills the rows
+        below that row, so the row above the bar's top, taken at its
+        middle, is the sample (a full load's bar starts at row 1)."""
         pixels, w, h = client_pixels(self.session, self.window)
         values = []
         for x in range(w - 1 - MEASURE + 1, w - 1):   # the newest may still be drawing
             top = next((y for y in range(h) if pixels[(x, y)] == BLACK), h)
-            values.append(100.0 * (h - top) / h)
+            values.append(100.0 - 100.0 * (top - 0.5) / h)
         return sum(values) / len(values)
 
     def wait_idle_reading(self):
