@@ -14,13 +14,19 @@ import tool_script
 
 check_includes = tool_script.load("check-includes")
 
+# The toolkits' headers, joined here so that this file holds no include of
+# them itself.
+FLTK = "<" + "FL/Fl.H>"
+XLIB = "<" + "X11/Xlib.h>"
+INCLUDE = "#" + "include "
+
 CLEAN = {
     "shell/winmain.cpp": '#include "shell/shell.h"\n#include <cstring>\n'
                          '#include "platform/user.h"\n#include "settings/settings_store.h"\n',
     "resources/ekg_icon.cpp": '#include "resources/ekg.xpm"\n',
     "platform/core/user_windows.cpp": '#include <sys/stat.h>\n#include "platform/core/internal.h"\n'
                                       '#include "platform/user.h"\n',
-    "platform/desktop/desktop_windows.cpp": "#include <FL/Fl.H>\n#include <X11/Xlib.h>\n",
+    "platform/desktop/desktop_windows.cpp": INCLUDE + FLTK + "\n" + INCLUDE + XLIB + "\n",
     # Not the program's and not the platform's: no rule.
     "tests/program/test_winmain.cpp": '#include "platform/core/events.h"\n#include <unistd.h>\n',
     "build/shell/winmain.cpp": '#include "platform/core/internal.h"\n',
@@ -35,8 +41,10 @@ BREAKS = [
     ("dialogs/about_box.h", '  #  include "tests/scratch_files.h"',
      "dialogs/about_box.h:1: neither the platform's public headers nor the program's: "
      '"tests/scratch_files.h"'),
-    ("display/graph_painter.cpp", "#include <FL/Fl.H>",
-     "display/graph_painter.cpp:1: not the standard library: <FL/Fl.H>"),
+    ("display/graph_painter.cpp", INCLUDE + FLTK,
+     "display/graph_painter.cpp:1: not the standard library: " + FLTK),
+    ("platform/core/user_paint.cpp", INCLUDE + XLIB,
+     "platform/core/user_paint.cpp:1: FLTK or Xlib outside platform/desktop/: " + XLIB),
     ("platform/core/resource_lookup.cpp", '#include "resources/resource_ids.h"',
      'platform/core/resource_lookup.cpp:1: a program header in the platform: "resources/resource_ids.h"'),
     ("platform/entry/main.cpp", "#include <shell/shell.h>",
