@@ -148,9 +148,14 @@ WindowInfo coreWindowInfo(HWND hwnd) {
     info.windowRect = windowScreenRect(*w);
     info.clientRect = clientScreenRect(*w);
     info.text = w->text;
-    info.state =
-        !w->visible ? ShowState::Hidden : (w->minimized ? ShowState::Minimized : ShowState::Normal);
+    info.state = coreShowState(hwnd);
     return info;
+}
+
+ShowState coreShowState(HWND hwnd) {
+    const Window* w = findWindow(hwnd);
+    if (!w || !w->visible) return ShowState::Hidden;
+    return w->minimized ? ShowState::Minimized : ShowState::Normal;
 }
 
 std::string coreWindowClass(HWND hwnd) {

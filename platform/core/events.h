@@ -66,6 +66,9 @@ struct WindowInfo {
     ShowState state = ShowState::Hidden;
 };
 WindowInfo coreWindowInfo(HWND hwnd);
+// The show state alone (Hidden for an unknown window): what a tick's
+// presentation asks, without copying the rest.
+ShowState coreShowState(HWND hwnd);
 // A message box's text and MB_ type; its caption is the window text.
 // False when box is not an open message box.
 bool coreMessageBoxInfo(HWND box, std::string* text, UINT* type);

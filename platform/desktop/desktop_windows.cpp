@@ -647,7 +647,7 @@ void applySizeLimits(HWND hwnd, int minW, int minH, int maxW, int maxH) {
 void presentSurface(HWND hwnd) {
     TopLevel* m = topLevelOf(hwnd);
     if (!m || displayGone()) return;
-    if (coreWindowInfo(hwnd).state == ShowState::Minimized) {
+    if (coreShowState(hwnd) == ShowState::Minimized) {
         showIcon(*m, true);
     } else {
         m->fl->present();
@@ -664,7 +664,7 @@ void focusWindow(HWND hwnd) {
     if (focus && (focus == m->fl || focus->window() == m->fl)) return;
     // The window manager restores an icon it activates; a minimised window
     // takes the focus in the platform only and stays an icon.
-    if (coreWindowInfo(m->hwnd).state == ShowState::Minimized) return;
+    if (coreShowState(m->hwnd) == ShowState::Minimized) return;
     // Source 1: a normal application asking.
     sendRootMessage(xidOf(*m), "_NET_ACTIVE_WINDOW", 1, static_cast<long>(fl_event_time), 0, 0, 0);
 }

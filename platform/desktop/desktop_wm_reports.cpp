@@ -70,7 +70,7 @@ void newFrame(TopLevel& m, const FrameExtents& onScreen) {
     if (moved) clientNow = screenScale().toProgram(clientNow);
     coreFrameChanged(hwnd, before, moved ? &clientNow : nullptr);
     // An icon is placed when it comes back.
-    if (coreWindowInfo(hwnd).state == ShowState::Normal) applyRect(hwnd);
+    if (coreShowState(hwnd) == ShowState::Normal) applyRect(hwnd);
 }
 
 void wmStateReported(TopLevel& m, long state) {
@@ -83,7 +83,7 @@ void wmStateReported(TopLevel& m, long state) {
         if (minimized == m.expectMinimized) return;
         if (m.expecting) return;
     }
-    const ShowState core = coreWindowInfo(m.hwnd).state;
+    const ShowState core = coreShowState(m.hwnd);
     if (core == ShowState::Hidden) return;
     if ((core == ShowState::Minimized) == minimized) return;
     if (minimized && !(coreWindowStyle(m.hwnd) & WS_MINIMIZEBOX)) {
