@@ -18,6 +18,9 @@ from wexa_e2e import (BLACK, BusyLoop, GaugeTestCase, client_pixels, wait_for, w
 SETTINGS = "[Controls]\nGraphType=1\n[Position]\nHorizontal=0\nVertical=0\nWidth=255\nHeight=240\n"
 SETTLE = 3     # seconds a load runs before it is measured
 MEASURE = 6    # seconds of the load's own time compared with the bars
+# The gauge's own processor time, all of it while idle, by which it has
+# counted two whole seconds after its start.
+IDLE_COUNTED_NS = 3_500_000_000
 
 
 def cpu_hierarchy():
@@ -98,9 +101,17 @@ class GaugeInSchedulingGroups(GaugeTestCase):
         return sum(values) / len(values)
 
     def wait_idle_reading(self):
-        """Until the gauge shows the processor idle: its peak rate is set."""
-        wait_for(lambda: self.load_read() < 3.0, "the gauge reading an idle processor",
-                 seen=lambda: f"reads {self.load_read():.1f} %; {self.gauge.stderr()}")
+        """Until the gauge shows the processor idle after whole seconds of
+        it, which set its peak rate. A fresh history reads idle, and the
+        first second's count holds the start: a load started then is read
+        against a fraction of the rate, and its idle share several times
+        over."""
+        def idle_seconds_counted():
+            return run_ns(self.gauge.proc.pid) > IDLE_COUNTED_NS and self.load_read() < 3.0
+        wait_for(idle_seconds_counted, "the gauge reading an idle processor for whole seconds",
+                 seen=lambda: f"reads {self.load_read():.1f} % after "
+                              f"{run_ns(self.gauge.proc.pid) / 1e9:.1f} s of processor time; "
+                              f"{self.gauge.stderr()}")
 
     def loaded_reading(self, *loads):
         """Each load's share over the last seconds, and what the gauge read."""
