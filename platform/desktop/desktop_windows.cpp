@@ -293,11 +293,13 @@ void writeSizeHints(TopLevel& m) {
 namespace {
 
 // Our own properties changed without hearing of it: the window listens
-// for the window manager's, and each change of ours (the caption and the
-// live icon, on most ticks) would come back as an event, whose writing
-// costs the server more than the change. The three steps go out in one
-// write, whose requests the server carries out together, so a change by
-// the window manager comes before or after them and is heard.
+// for the window manager's, and each change of ours (the caption, on most
+// ticks) would come back as an event, whose writing costs the server more
+// than the change. The three steps go out in one write, whose requests the
+// server carries out together, so a change by the window manager comes
+// before or after them and is heard. Only for a small change that does not
+// flush: one that goes out on its own leaves the window deaf until the next
+// write, as long as a busy processor holds us up.
 template <typename Change>
 void withPropertyEventsOff(TopLevel& m, Change change) {
     const Window xid = xidOf(m);
@@ -328,9 +330,11 @@ void setIcon(TopLevel& m, bool minimized) {
 
 }  // namespace
 
-void showIcon(TopLevel& m, bool minimized) {
-    withPropertyEventsOff(m, [&] { setIcon(m, minimized); });
-}
+// Set while listening: a picture is larger than Xlib's buffer and goes out
+// at once, and a restore while the window did not listen would go unheard
+// (the live icon is set on every tick while minimised). The one event back
+// is small beside the picture.
+void showIcon(TopLevel& m, bool minimized) { setIcon(m, minimized); }
 
 namespace {
 

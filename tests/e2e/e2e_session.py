@@ -9,8 +9,9 @@ import ctypes.util
 import os
 import re
 import subprocess
+import time
 
-from e2e_desktops import DESKTOPS, _VITAL, allowed_cpus, describe_safely, process_stopped, wait_for
+from e2e_desktops import DEFAULT_TIMEOUT, DESKTOPS, _VITAL, allowed_cpus, describe_safely, process_stopped, wait_for
 
 BLACK = (0, 0, 0)
 
@@ -442,6 +443,39 @@ def panel(env, x, y, width, height, strut):
         xlib.XMapWindow(display, window)
         xlib.XSync(display, 0)
         yield window
+
+
+@contextlib.contextmanager
+def stopped_on_property_change(env, window, name, pid, timeout=DEFAULT_TIMEOUT):
+    """Waits for window's property name to be written, stops process pid
+    (SIGSTOP) as soon as the server tells of it, and lets it go on after the
+    block: the process is held up just after that write, as a busy
+    processor may hold it up there."""
+    i, ul, vp = ctypes.c_int, ctypes.c_ulong, ctypes.c_void_p
+
+    # XPropertyEvent, padded to the size of an XEvent.
+    class PropertyEvent(ctypes.Structure):
+        _fields_ = [("type", i), ("serial", ul), ("send_event", i), ("display", vp),
+                    ("window", ul), ("atom", ul), ("time", ul), ("state", i),
+                    ("pad", ctypes.c_long * 24)]
+    property_notify, property_change_mask = 28, 1 << 22
+    with opened_display(env) as (xlib, display):
+        atom = xlib.XInternAtom(display, name.encode(), 0)
+        xlib.XSelectInput(display, window, property_change_mask)
+        xlib.XSync(display, 0)
+        event = PropertyEvent()
+        deadline = time.monotonic() + timeout
+        while True:
+            # Polled, not waited for: the stop must follow the write closely.
+            while not xlib.XPending(display):
+                if time.monotonic() > deadline:
+                    raise AssertionError(f"timed out after {timeout} s waiting for {name} to be set")
+                time.sleep(0.0002)
+            xlib.XNextEvent(display, ctypes.byref(event))
+            if event.type == property_notify and event.window == window and event.atom == atom:
+                break
+        with process_stopped(pid):
+            yield
 
 
 def send_delete_window(env, window):

@@ -6,7 +6,7 @@ import re
 import subprocess
 import unittest
 
-from wexa_e2e import GaugeTestCase, wait_for
+from wexa_e2e import GaugeTestCase, stopped_on_property_change, wait_for
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
@@ -48,6 +48,24 @@ class Identity(GaugeTestCase):
         self.session.run(["xdotool", "windowactivate", str(self.window)], check=False)
         self.session.run(["xdotool", "windowmap", str(self.window)], check=False)
         wait_for(lambda: not self.session.iconic(self.window), "restored", seen=self.seen())
+        wait_for(lambda: self.session.net_wm_icon(self.window) == expected, "the EKG icon again",
+                 seen=self.seen())
+
+    def test_a_restore_just_after_the_live_icon_is_heard(self):
+        # The live icon is set on every tick while minimised; a restore that
+        # the window manager makes just after one, while the gauge is held up
+        # there, still brings the EKG picture back.
+        expected = ekg_pixels()
+        wait_for(lambda: self.session.net_wm_icon(self.window) == expected, "the EKG icon",
+                 seen=self.seen())
+        self.session.run(["xdotool", "windowminimize", "--sync", str(self.window)])
+        wait_for(lambda: self.session.net_wm_icon(self.window) != expected, "the live icon",
+                 seen=self.seen())
+        with stopped_on_property_change(self.session.env, self.window, "_NET_WM_ICON",
+                                        self.gauge.proc.pid):
+            self.session.run(["xdotool", "windowactivate", str(self.window)], check=False)
+            self.session.run(["xdotool", "windowmap", str(self.window)], check=False)
+            wait_for(lambda: not self.session.iconic(self.window), "restored", seen=self.seen())
         wait_for(lambda: self.session.net_wm_icon(self.window) == expected, "the EKG icon again",
                  seen=self.seen())
 
