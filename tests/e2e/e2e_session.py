@@ -446,11 +446,11 @@ def panel(env, x, y, width, height, strut):
 
 
 @contextlib.contextmanager
-def stopped_on_property_change(env, window, name, pid, timeout=DEFAULT_TIMEOUT):
-    """Waits for window's property name to be written, stops process pid
-    (SIGSTOP) as soon as the server tells of it, and lets it go on after the
-    block: the process is held up just after that write, as a busy
-    processor may hold it up there."""
+def property_writes(env, window, name):
+    """Listens for writes of window's property name from the start of the
+    block on, and yields a function that returns as soon as the server
+    tells of the next one: a process stopped then is held up just after
+    that write, as a busy processor may hold it up there."""
     i, ul, vp = ctypes.c_int, ctypes.c_ulong, ctypes.c_void_p
 
     # XPropertyEvent, padded to the size of an XEvent.
@@ -464,18 +464,22 @@ def stopped_on_property_change(env, window, name, pid, timeout=DEFAULT_TIMEOUT):
         xlib.XSelectInput(display, window, property_change_mask)
         xlib.XSync(display, 0)
         event = PropertyEvent()
-        deadline = time.monotonic() + timeout
-        while True:
-            # Polled, not waited for: the stop must follow the write closely.
-            while not xlib.XPending(display):
-                if time.monotonic() > deadline:
-                    raise AssertionError(f"timed out after {timeout} s waiting for {name} to be set")
-                time.sleep(0.0002)
-            xlib.XNextEvent(display, ctypes.byref(event))
-            if event.type == property_notify and event.window == window and event.atom == atom:
-                break
-        with process_stopped(pid):
-            yield
+
+        def next_write(timeout=DEFAULT_TIMEOUT):
+            deadline = time.monotonic() + timeout
+            while True:
+                # Polled, not waited for in a tool: what follows must come
+                # close after the write.
+                while not xlib.XPending(display):
+                    if time.monotonic() > deadline:
+                        raise AssertionError(f"timed out after {timeout} s waiting for {name} "
+                                             "to be set")
+                    time.sleep(0.0002)
+                xlib.XNextEvent(display, ctypes.byref(event))
+                if event.type == property_notify and event.window == window and \
+                        event.atom == atom:
+                    return
+        yield next_write
 
 
 def send_delete_window(env, window):

@@ -6,7 +6,7 @@ import re
 import subprocess
 import unittest
 
-from wexa_e2e import GaugeTestCase, stopped_on_property_change, wait_for
+from wexa_e2e import GaugeTestCase, property_writes, wait_for
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
@@ -42,32 +42,38 @@ class Identity(GaugeTestCase):
         icon = wait_for(lambda: self.session.net_wm_icon(self.window), "an icon", seen=self.seen())
         self.assertEqual(icon, expected)
         # Minimised the live graph takes its place, and restored it comes back.
-        self.session.run(["xdotool", "windowminimize", "--sync", str(self.window)])
-        wait_for(lambda: self.session.net_wm_icon(self.window) != expected, "the live icon",
-                 seen=self.seen())
-        self.session.run(["xdotool", "windowactivate", str(self.window)], check=False)
-        self.session.run(["xdotool", "windowmap", str(self.window)], check=False)
-        wait_for(lambda: not self.session.iconic(self.window), "restored", seen=self.seen())
+        self.minimised_with_the_live_icon()
+        self.restore()
         wait_for(lambda: self.session.net_wm_icon(self.window) == expected, "the EKG icon again",
                  seen=self.seen())
 
-    def test_a_restore_just_after_the_live_icon_is_heard(self):
-        # The live icon is set on every tick while minimised; a restore that
-        # the window manager makes just after one, while the gauge is held up
-        # there, still brings the EKG picture back.
+    def test_a_restore_just_after_a_live_icon_is_heard(self):
+        # A live icon is set on every tick while minimised, and goes out on
+        # its own, ahead of what else the gauge sends then: a restore while
+        # the gauge is held up just after one is heard all the same.
+        expected = self.minimised_with_the_live_icon()
+        with property_writes(self.session.env, self.window, "_NET_WM_ICON") as next_write:
+            next_write()
+            with self.gauge.paused():
+                self.restore()
+        wait_for(lambda: self.session.net_wm_icon(self.window) == expected, "the EKG icon again",
+                 seen=self.seen())
+
+    def minimised_with_the_live_icon(self):
+        """Minimises the gauge once its icon is the EKG picture and waits for
+        the live one; returns the EKG picture."""
         expected = ekg_pixels()
         wait_for(lambda: self.session.net_wm_icon(self.window) == expected, "the EKG icon",
                  seen=self.seen())
         self.session.run(["xdotool", "windowminimize", "--sync", str(self.window)])
         wait_for(lambda: self.session.net_wm_icon(self.window) != expected, "the live icon",
                  seen=self.seen())
-        with stopped_on_property_change(self.session.env, self.window, "_NET_WM_ICON",
-                                        self.gauge.proc.pid):
-            self.session.run(["xdotool", "windowactivate", str(self.window)], check=False)
-            self.session.run(["xdotool", "windowmap", str(self.window)], check=False)
-            wait_for(lambda: not self.session.iconic(self.window), "restored", seen=self.seen())
-        wait_for(lambda: self.session.net_wm_icon(self.window) == expected, "the EKG icon again",
-                 seen=self.seen())
+        return expected
+
+    def restore(self):
+        self.session.run(["xdotool", "windowactivate", str(self.window)], check=False)
+        self.session.run(["xdotool", "windowmap", str(self.window)], check=False)
+        wait_for(lambda: not self.session.iconic(self.window), "restored", seen=self.seen())
 
 
 if __name__ == "__main__":
