@@ -1,4 +1,4 @@
-// The Colours dialog: two scroll bars over the 20 palette entries and a
+// The Colours dialog: two scroll bars over the palette's entries and a
 // small preview trace in the chosen colours.
 #include "dialogs/dialogs.h"
 #include "platform/ctl3d.h"
