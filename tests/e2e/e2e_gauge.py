@@ -105,8 +105,7 @@ class Gauge:
             yield
 
     def windows(self):
-        out = self.session.run(["xdotool", "search", "--pid", str(self.proc.pid)], check=False)
-        return [int(w) for w in out.split()]
+        return self.session.search("--pid", str(self.proc.pid))
 
     def main_window(self, timeout=DEFAULT_TIMEOUT):
         """The gauge's own window: ours, framed, with a title that is not a
@@ -222,9 +221,8 @@ def other_program(session, add_cleanup, seen=None):
     proc = subprocess.Popen(["xmessage", "-geometry", "+600+500", "another program"],
                             env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     add_cleanup(lambda: (proc.kill(), proc.wait()))
-    framed = lambda: [int(w) for w in session.run(
-        ["xdotool", "search", "--class", "xmessage"], check=False).split()
-        if session.frame_extents(int(w)) is not None]
+    framed = lambda: [w for w in session.search("--class", "xmessage")
+                      if session.frame_extents(w) is not None]
     return wait_for(framed, "the other program's window", seen=seen)[0]
 
 

@@ -145,6 +145,21 @@ class XSession:
                                                 result.stderr)
         return result.stdout.decode(errors="replace")
 
+    def search(self, *terms):
+        """The windows xdotool finds by terms (`--pid`, `--class` and so on).
+        Its search ends at an X error, with part of the list or none, when a
+        window goes while it walks the tree (a dialog closing, a frame the
+        window manager drops): such a search is made again."""
+        for _ in range(50):
+            result = subprocess.run(["xdotool", "search", *terms], env=self.env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+            if b"X Error" not in result.stderr:
+                break
+        else:
+            raise AssertionError(f"xdotool search {' '.join(terms)}: an X error in every try: "
+                                 f"{result.stderr.decode(errors='replace')[:500]}")
+        return [int(w) for w in result.stdout.split()]
+
     def run_bytes(self, command):
         result = subprocess.run(command, env=self.env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, timeout=60, check=True)

@@ -153,9 +153,9 @@ class Checks:
                                 env=self.session.env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         try:
-            window = wait_for(lambda: [int(w) for w in self.session.run(
-                ["xdotool", "search", "--class", "xmessage"], check=False).split()
-                if self.session.frame_extents(int(w)) is not None], "another program's window")[0]
+            window = wait_for(lambda: [w for w in self.session.search("--class", "xmessage")
+                                       if self.session.frame_extents(w) is not None],
+                              "another program's window")[0]
             self.session.run(["wmctrl", "-i", "-r", hex(window), "-b", "add,above"])
             try:
                 wait_for(lambda: ABOVE in self.session.wm_state(window), "above on xmessage",
@@ -262,8 +262,11 @@ class Checks:
                 raise Skip(f"{self.name} offers no close for a window without a system "
                            "menu (_NET_WM_ALLOWED_ACTIONS), and does not close it")
             raise
-        if gauge.proc.poll() is not None or gauge.window not in gauge.windows():
-            raise AssertionError("the gauge went with the dialog")
+        if gauge.ended():
+            raise AssertionError(f"the gauge went with the dialog: {gauge.ended()}")
+        if gauge.window not in gauge.windows():
+            raise AssertionError(f"the gauge's window went with the dialog: "
+                                 f"{gauge.describe_windows()}")
         return ""
 
     def at_scale_2(self):

@@ -217,8 +217,7 @@ class Install(unittest.TestCase):
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.addCleanup(program.stderr.close)
         self.addCleanup(lambda: program.poll() is None and (program.kill(), program.wait()))
-        ours = lambda: [int(w) for w in session.run(
-            ["xdotool", "search", "--pid", str(program.pid)], check=False).split()]
+        ours = lambda: session.search("--pid", str(program.pid))
         def framed():
             if program.poll() is not None:
                 raise AssertionError(f"ended with {program.returncode} before a window: "

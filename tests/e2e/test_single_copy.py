@@ -237,9 +237,8 @@ class SingleCopy(unittest.TestCase):
                         [p.returncode for p in procs])
         survivor = running[0]
         # The one left shows one gauge, and keeps running.
-        gauges = lambda: [w for p in procs for w in self.session.run(
-            ["xdotool", "search", "--pid", str(p.pid)], check=False).split()
-            if self.session.frame_extents(int(w)) is not None]
+        gauges = lambda: [w for p in procs for w in self.session.search("--pid", str(p.pid))
+                          if self.session.frame_extents(w) is not None]
         wait_for(lambda: len(gauges()) == 1, "one gauge window",
                  seen=lambda: f"gauge windows {gauges()}")
         time.sleep(1.0)
