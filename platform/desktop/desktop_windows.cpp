@@ -309,8 +309,14 @@ void withPropertyEventsOff(TopLevel& m, Change change) {
     if (deaf) XSelectInput(fl_display, xid, m.eventMask);
 }
 
-// The live picture while minimised, else the program's icon.
-void setIcon(TopLevel& m, bool minimized) {
+}  // namespace
+
+// The live picture while minimised, else the program's icon. Set while
+// listening: the icon goes out at once (setNetWmIcon() flushes, and a
+// picture is larger than Xlib's buffer), so a window deaf around it would
+// miss a restore made before its next write (the live icon is set on every
+// tick while minimised). The one event back is small beside the picture.
+void showIcon(TopLevel& m, bool minimized) {
     const Window xid = xidOf(m);
     if (!xid) return;
     if (minimized) {
@@ -327,14 +333,6 @@ void setIcon(TopLevel& m, bool minimized) {
     const Picture& icon = programIcon();
     if (icon.width > 0) setNetWmIcon(xid, icon.width, icon.height, icon.pixels.data());
 }
-
-}  // namespace
-
-// Set while listening: a picture is larger than Xlib's buffer and goes out
-// at once, and a restore while the window did not listen would go unheard
-// (the live icon is set on every tick while minimised). The one event back
-// is small beside the picture.
-void showIcon(TopLevel& m, bool minimized) { setIcon(m, minimized); }
 
 namespace {
 

@@ -262,8 +262,9 @@ class Checks:
                 raise Skip(f"{self.name} offers no close for a window without a system "
                            "menu (_NET_WM_ALLOWED_ACTIONS), and does not close it")
             raise
-        if gauge.ended():
-            raise AssertionError(f"the gauge went with the dialog: {gauge.ended()}")
+        ended = gauge.ended()
+        if ended:
+            raise AssertionError(f"the gauge went with the dialog: {ended}")
         if gauge.window not in gauge.windows():
             raise AssertionError(f"the gauge's window went with the dialog: "
                                  f"{gauge.describe_windows()}")
